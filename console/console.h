@@ -1,0 +1,75 @@
+#pragma once
+
+#include "console/devices.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace vorna {
+
+// The PC text console as the game sees it: 80x25 cells with colours and a cursor, the
+// type-ahead queue, the tone player, the pseudo-random generator and the clock. Everything
+// the game shows is first a change to these cells; the devices only present them.
+class Console {
+public:
+    explicit Console(Devices devices);
+
+    // Screen (rows and columns from 1).
+    void moveCursor(int row, int column);
+    void setColors(int foreground, int background);
+    void clearScreen();
+    void writeText(std::string_view text, bool endLine);
+    void writeNumber(float value, bool endLine);
+    void writePicture(std::string_view mask, float value, bool endLine);
+
+    // Keyboard.
+    std::string pollKey();
+    std::string waitKey();
+    float promptNumber(std::string_view prompt);
+
+    // Speaker.
+    void playTone(int frequencyHz, double ticks);
+
+    // Random numbers and the clock.
+    void seedRandom(double value);
+    float randomFraction();
+    float secondsSinceMidnight();
+
+    // Silences the speaker and drops waiting tones; the driver then ends the run.
+    void endProgram();
+
+    // Output as the system writes it (the fatal-error report): characters only, keeping the
+    // attributes already in the cells; CR and LF act, everything else is shown.
+    void writeSystemText(std::string_view text);
+    void systemLineBreak();
+    // Empties the type-ahead queue, including keys the keyboard device still holds.
+    void flushKeys();
+    // Presents the screen, then waits without presenting again.
+    void pause(std::chrono::milliseconds duration);
+
+    // Read-only views for the devices' owners and for tests.
+    const Screen& screen() const { return screen_; }
+    Cell cell(int row, int column) const { return screen_[row - 1][column - 1]; }
+    CursorState cursor() const { return {cursorRow_, cursorColumn_, cursorVisible_}; }
+    std::uint8_t attribute() const { return attribute_; }
+    std::uint32_t randomState() const { return randomState_; }
+
+private:
+    Devices devices_;
+    Screen screen_{};
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    bool cursorVisible_ = false;
+    int foreground_ = 7;
+    int background_ = 0;
+    std::uint8_t attribute_ = 0x07;
+    std::deque<KeyEvent> typeAhead_;
+    std::chrono::microseconds toneEndsAt_{0};
+    int emptyPolls_ = 0;
+    std::uint32_t randomState_ = 0x050000;
+};
+
+} // namespace vorna

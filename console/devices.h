@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace vorna {
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenColumns = 80;
+
+// One character cell of the PC text screen: a code page 437 byte and an attribute byte
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Rows and columns from 0 here; the console's own interface counts from 1.
+using Screen = std::array<std::array<Cell, screenColumns>, screenRows>;
+
+struct CursorState {
+    int row = 1;    // 1..25
+    int column = 1; // 1..80 (a cursor waiting at column 81 is shown at 80)
+    bool visible = false;
+};
+
+// Presents the console's cells. Called when the game waits for input and before it sleeps.
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual void present(const Screen& screen, const CursorState& cursor) = 0;
+};
+
+// A key as the PC keyboard delivers it: an ordinary character, or an extended key by scan code.
+struct KeyEvent {
+    enum class Kind : std::uint8_t { character, extended };
+    Kind kind = Kind::character;
+    std::uint8_t code = 0; // the character code, or the scan code of an extended key
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // The next key, waiting at most `timeout` for one (zero: do not wait).
+    virtual std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) = 0;
+};
+
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    // Starts a square-wave tone and returns at once; the console times the tones itself.
+    virtual void startTone(int frequencyHz, std::chrono::microseconds duration) = 0;
+    // Stops the sounding tone and drops any that wait.
+    virtual void silence() = 0;
+    // The short beep of control code 7 and of refused line-editor keys.
+    virtual void beep() = 0;
+};
+
+struct TimeOfDay {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int hundredths = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimeOfDay timeOfDay() = 0;
+    // Monotonic time since an arbitrary start.
+    virtual std::chrono::microseconds now() = 0;
+    virtual void sleepFor(std::chrono::microseconds duration) = 0;
+};
+
+// The four devices the console talks to.
+struct Devices {
+    Display& display;
+    Keyboard& keyboard;
+    Speaker& speaker;
+    Clock& clock;
+};
+
+} // namespace vorna

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "console/fatal_error.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vorna {
+
+class Console;
+
+enum class FileMode { reading, writing };
+// Tags that choose what readField delivers.
+struct TextField {};
+struct NumberField {};
+inline constexpr TextField asText{};
+inline constexpr NumberField asNumber{};
+
+// A sequential text file bound to a channel, with its 512-byte buffer.
+struct TextFile {
+    std::string name;
+    FileMode mode = FileMode::reading;
+    int descriptor = -1;
+    std::array<unsigned char, 512> buffer{};
+    std::size_t bufferLength = 0;   // bytes held in the buffer
+    std::size_t bufferPosition = 0; // next byte of the buffer to read
+    bool atEnd = false;             // a byte 26 or the physical end has been reached
+    std::optional<unsigned char> pushedBack;
+};
+
+// Channels 1 to 255 of one run. File names are taken relative to `folder`, the game's own
+// folder (the current directory when the game runs).
+class Channels {
+public:
+    explicit Channels(std::filesystem::path folder = ".");
+    ~Channels();
+    Channels(const Channels&) = delete;
+    Channels& operator=(const Channels&) = delete;
+
+    void openTextFile(std::string_view name, int channel, FileMode mode);
+    std::string readField(int channel, TextField kind);
+    float readField(int channel, NumberField kind);
+    void closeTextFile(int channel);
+    // Writes out every writing channel and releases all of them.
+    void closeAll();
+
+    // Raw bytes of a record line, written through the channel's buffer.
+    void writeBytes(int channel, std::string_view bytes);
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::array<std::unique_ptr<TextFile>, 256> channels_;
+};
+
+// One item of a record: a number in the record form or a quoted text.
+using RecordItem = std::variant<float, std::string>;
+
+// Writes one record line: items separated by commas, then CR LF.
+void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items);
+
+// Writes the fatal-error report through the console as system output and waits for a key.
+void reportFatalError(Console& console, const FatalError& error);
+// Writes the report of a Ctrl+C at line input ("*Break*" has been written by then).
+void reportBreak(Console& console);
+
+} // namespace vorna

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "console/console.h"
+#include "console/text_file.h"
+#include "game/flow/data_items.h"
+#include "game/flow/game_state.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+namespace vorna {
+
+inline constexpr int gridRows = 46;
+inline constexpr int gridColumns = 140;
+inline constexpr int fileLineCount = 23;
+
+// The two grids of the current site; rows 1..46 (index 0 unused), each exactly 140 characters.
+struct SiteGrid {
+    std::array<std::string, gridRows + 1> surfaceGrid;
+    std::array<std::string, gridRows + 1> buriedGrid;
+};
+
+// The phases of a game; each returns the next one to the driver.
+enum class Phase {
+    startProgram,
+    startNewGame,
+    beginExpedition,
+    drawExpeditionScreen,
+    selectSite,
+    runCommandLoop,
+    findTreasure,
+    declareBankruptcy,
+    showFinalTally,
+    ended,
+};
+
+// Everything that lives for a run.
+struct Game {
+    Game(Console& console, std::filesystem::path folder)
+        : console(console), channels(std::move(folder)) {}
+
+    Console& console;
+    Channels channels;
+    GameState state;
+    DataItems dataItems;
+    std::array<std::string, 11> siteCodes;     // 1..10
+    std::array<std::string, 11> treasureNames; // 1..10
+    SiteGrid siteGrid;
+    std::array<std::string, fileLineCount + 1> siteLines;   // 1..23
+    std::array<std::string, fileLineCount + 1> screenLines; // 1..23
+    // The message line of the report when the run stopped on a fatal error or a break.
+    std::string stopReason;
+};
+
+// Runs phases from `first` until the program ends; returns the process exit status.
+int runGame(Game& game, Phase first = Phase::startProgram);
+
+} // namespace vorna

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "game/flow/game.h"
+
+#include <optional>
+
+namespace vorna {
+
+// Phases: each does its step of the game and names the next one.
+Phase startProgram(Game& game);
+Phase startNewGame(Game& game);
+Phase beginExpedition(Game& game);
+Phase drawExpeditionScreen(Game& game);
+Phase selectSite(Game& game);
+Phase runCommandLoop(Game& game);
+Phase findTreasure(Game& game);
+Phase declareBankruptcy(Game& game);
+Phase showFinalTally(Game& game);
+
+// Operations inside a phase. Those that can end the phase return the next phase when they do.
+void showBriefingText(Game& game);
+void drawViewport(Game& game);
+std::optional<Phase> digBlock(Game& game);
+std::optional<Phase> digTrench(Game& game);
+std::optional<Phase> probeSquare(Game& game);
+void uncoverSquare(Game& game, int row, int column);
+std::optional<Phase> chargeWork(Game& game);
+void playRefusalTone(Game& game);
+
+} // namespace vorna

@@ -1,0 +1,26 @@
+#include "game/flow/phases.h"
+
+namespace vorna {
+
+Phase startProgram(Game& game) {
+    GameState& state = game.state;
+    game.console.seedRandom(static_cast<double>(game.console.secondsSinceMidnight()));
+    state.markerRow = 10;
+    state.markerColumn = 40;
+    state.extendedKeyPrefix = std::string(1, '\0');
+    for (int i = 1; i <= 10; ++i) {
+        game.siteCodes[i] = game.dataItems.nextDataItem();
+    }
+    for (int i = 1; i <= 10; ++i) {
+        game.treasureNames[i] = game.dataItems.nextDataItem();
+    }
+    return Phase::startNewGame;
+}
+
+Phase startNewGame(Game& game) {
+    game.state.expedition = 1;
+    game.state.wealth = 25000;
+    return Phase::beginExpedition;
+}
+
+} // namespace vorna

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "console/devices.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorna::testing {
+
+// Thrown when the game keeps waiting for keys after the script has run out.
+class ScriptExhausted : public std::exception {
+public:
+    const char* what() const noexcept override { return "the key script has run out"; }
+};
+
+// All four devices at once for tests: keys come from a script, frames and tones are recorded,
+// and the clock is virtual, so waiting costs no real time.
+class ScriptedDevice final : public Display, public Keyboard, public Speaker, public Clock {
+public:
+    struct Tone {
+        std::chrono::microseconds startedAt;
+        int frequencyHz;
+        std::chrono::microseconds duration;
+    };
+
+    // Script: ordinary keys, one per byte ("\r" is Enter, "\x1b" Esc), and extended keys.
+    void type(std::string_view keys);
+    void press(KeyEvent key);
+    void pressExtended(std::uint8_t scanCode);
+    std::size_t pendingKeys() const { return script_.size(); }
+
+    Devices devices() { return {*this, *this, *this, *this}; }
+
+    // Recordings.
+    const std::vector<Tone>& tones() const { return tones_; }
+    int beeps() const { return beeps_; }
+    int silences() const { return silences_; }
+    int frames() const { return frames_; }
+    const Screen& lastFrame() const { return lastFrame_; }
+    const CursorState& lastCursor() const { return lastCursor_; }
+
+    // Virtual clock.
+    void setTimeOfDay(TimeOfDay time) { timeOfDay_ = time; }
+    std::chrono::microseconds elapsed() const { return now_; }
+
+    // Display, Keyboard, Speaker, Clock.
+    void present(const Screen& screen, const CursorState& cursor) override;
+    std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
+    void startTone(int frequencyHz, std::chrono::microseconds duration) override;
+    void silence() override;
+    void beep() override;
+    TimeOfDay timeOfDay() override { return timeOfDay_; }
+    std::chrono::microseconds now() override { return now_; }
+    void sleepFor(std::chrono::microseconds duration) override;
+
+private:
+    std::deque<KeyEvent> script_;
+    std::vector<Tone> tones_;
+    int beeps_ = 0;
+    int silences_ = 0;
+    int frames_ = 0;
+    Screen lastFrame_{};
+    CursorState lastCursor_{};
+    TimeOfDay timeOfDay_{};
+    std::chrono::microseconds now_{0};
+    int emptyAnswers_ = 0;
+};
+
+// Screen readers that name a place the way a player would (rows and columns from 1).
+std::string screenText(const Screen& screen, int row, int column, int length);
+std::uint8_t colours(const Screen& screen, int row, int column);
+
+} // namespace vorna::testing
