@@ -18,7 +18,8 @@ Phase declareBankruptcy(Game& game);
 Phase showFinalTally(Game& game);
 
 // Operations inside a phase. Those that can end the phase return the next phase when they do.
-void showBriefingText(Game& game);
+std::optional<Phase> showBriefing(Game& game);
+void drawScreenTemplate(Game& game);
 void drawViewport(Game& game);
 std::optional<Phase> digBlock(Game& game);
 std::optional<Phase> digTrench(Game& game);

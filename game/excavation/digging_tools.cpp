@@ -1,0 +1,96 @@
+#include "console/rounding.h"
+#include "game/flow/phases.h"
+
+namespace vorna {
+
+namespace {
+
+constexpr char unexcavatedGround = static_cast<char>(176);
+constexpr char probeMark = 'o';
+
+// The squares a tool visits, relative to the marker square, in visiting order: rows top to
+// bottom, each row left to right.
+struct Footprint {
+    int firstRow;
+    int lastRow;
+    int firstColumn;
+    int lastColumn;
+};
+
+constexpr Footprint blockFootprint{-1, 1, -3, 3};
+constexpr Footprint trenchFootprint{0, 0, -13, 13};
+
+struct Square {
+    int row;
+    int column;
+};
+
+Square markerSquare(const GameState& state) {
+    return {roundToInt(state.viewRow) + 6, roundToInt(state.viewColumn) + 27};
+}
+
+char& surfaceAt(Game& game, Square square) {
+    return game.siteGrid.surfaceGrid[square.row][square.column - 1];
+}
+
+// A square is uncovered when, and only when, it still shows unexcavated ground.
+void digFootprint(Game& game, const Footprint& footprint) {
+    game.state.squaresDug = 0;
+    const Square centre = markerSquare(game.state);
+    for (int dr = footprint.firstRow; dr <= footprint.lastRow; ++dr) {
+        for (int dc = footprint.firstColumn; dc <= footprint.lastColumn; ++dc) {
+            const Square square{centre.row + dr, centre.column + dc};
+            if (surfaceAt(game, square) == unexcavatedGround) {
+                uncoverSquare(game, square.row, square.column);
+            }
+        }
+    }
+}
+
+bool onTreasureSquare(const GameState& state) {
+    return state.viewRow == state.treasureRow - 6 && state.viewColumn == state.treasureColumn - 27;
+}
+
+} // namespace
+
+void uncoverSquare(Game& game, int row, int column) {
+    surfaceAt(game, {row, column}) = game.siteGrid.buriedGrid[row][column - 1];
+    game.state.squaresDug += 1;
+}
+
+std::optional<Phase> digBlock(Game& game) {
+    digFootprint(game, blockFootprint);
+    return chargeWork(game);
+}
+
+std::optional<Phase> digTrench(Game& game) {
+    digFootprint(game, trenchFootprint);
+    return chargeWork(game);
+}
+
+// A probe marks open ground with an "o", or else uncovers unexcavated ground: the two steps
+// never both act, so a square needs two probes before it shows its mark.
+std::optional<Phase> probeSquare(Game& game) {
+    GameState& state = game.state;
+    state.squaresDug = 0;
+    const Square square = markerSquare(state);
+    char& surface = surfaceAt(game, square);
+    if (surface == ' ') {
+        surface = probeMark;
+        state.squaresDug = 1;
+    } else if (surface == unexcavatedGround) {
+        uncoverSquare(game, square.row, square.column);
+    }
+    if (const auto bankrupt = chargeWork(game)) {
+        return bankrupt;
+    }
+    if (onTreasureSquare(state)) {
+        return Phase::findTreasure;
+    }
+    if (state.squaresDug == 0) {
+        playRefusalTone(game);
+    }
+    return std::nullopt;
+}
+
+} // namespace vorna

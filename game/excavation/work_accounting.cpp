@@ -1,0 +1,56 @@
+#include "game/flow/phases.h"
+
+#include <array>
+#include <string_view>
+
+namespace vorna {
+
+namespace {
+
+constexpr float unitsPerSquare = 18;
+constexpr float dollarsPerUnit = 2;
+
+// The status panel, written in this order after every tool action.
+struct StatusFigure {
+    int row;
+    int column;
+    std::string_view mask;
+    float GameState::*figure;
+};
+
+constexpr std::array<StatusFigure, 5> statusPanel = {{
+    {20, 54, "####", &GameState::actionUnits},
+    {21, 53, "#####", &GameState::totalUnits},
+    {20, 72, "$$#####,", &GameState::actionCost},
+    {21, 71, "$$######,", &GameState::totalCost},
+    {22, 71, "$$######,", &GameState::wealth},
+}};
+
+} // namespace
+
+std::optional<Phase> chargeWork(Game& game) {
+    GameState& state = game.state;
+    game.console.setColors(15, 0);
+    state.actionUnits = state.squaresDug * unitsPerSquare;
+    state.totalUnits = state.totalUnits + state.actionUnits;
+    state.actionCost = state.actionUnits * dollarsPerUnit;
+    state.totalCost = state.totalUnits * dollarsPerUnit;
+    state.wealth = state.wealth - state.actionCost;
+    if (state.wealth < 1) {
+        state.wealth = 0;
+    }
+    for (const StatusFigure& entry : statusPanel) {
+        game.console.moveCursor(entry.row, entry.column);
+        game.console.writePicture(entry.mask, state.*entry.figure, true);
+    }
+    if (state.wealth == 0) {
+        return Phase::declareBankruptcy;
+    }
+    return std::nullopt;
+}
+
+void playRefusalTone(Game& game) {
+    game.console.playTone(50, 2);
+}
+
+} // namespace vorna

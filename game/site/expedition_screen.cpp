@@ -1,0 +1,95 @@
+#include "console/rounding.h"
+#include "game/flow/key_text.h"
+#include "game/flow/phases.h"
+
+#include <string>
+
+namespace vorna {
+
+namespace {
+
+// Characters `first` to `last` (from 1) of a text, as far as it has them.
+std::string characters(const std::string& text, std::size_t first, std::size_t last) {
+    if (text.size() < first) {
+        return {};
+    }
+    return text.substr(first - 1, last - first + 1);
+}
+
+void drawTitleAndFigures(Game& game) {
+    Console& console = game.console;
+    console.moveCursor(2, 40);
+    console.writeText(characters(game.siteLines[15], 1, 39), true);
+    console.moveCursor(22, 71);
+    console.writePicture("$$######,", game.state.wealth, true);
+    console.moveCursor(18, 66);
+    console.writeNumber(game.state.expedition, true);
+}
+
+void drawPanelPlan(Game& game) {
+    Console& console = game.console;
+    console.setColors(0, 15);
+    for (int row = 18; row <= 22; ++row) {
+        console.moveCursor(row, 3);
+        console.writeText(characters(game.siteLines[row], 1, 20), true);
+    }
+}
+
+// The mark halves the treasure's distance from the plan's corner; a treasure on the plan's
+// first row would give offset 0 and is raised to the panel's first row.
+void placePlanMark(Game& game) {
+    GameState& state = game.state;
+    state.markRowOffset =
+        static_cast<std::int16_t>(roundToInt((state.treasureRow - state.planTop) / 2));
+    state.markColumnOffset =
+        static_cast<std::int16_t>(roundToInt((state.treasureColumn - state.planLeft) / 2));
+    if (state.markRowOffset == 0) {
+        state.markRowOffset = 1;
+    }
+    game.console.moveCursor(state.markRowOffset + 17, state.markColumnOffset + 3);
+    game.console.writeText("x", true);
+}
+
+} // namespace
+
+void drawScreenTemplate(Game& game) {
+    for (int i = 1; i <= fileLineCount; ++i) {
+        game.console.moveCursor(i, 1);
+        game.console.writeText(game.screenLines[i], true);
+    }
+}
+
+std::optional<Phase> showBriefing(Game& game) {
+    Console& console = game.console;
+    console.setColors(15, 1);
+    for (int i = 4; i <= 16; ++i) {
+        console.moveCursor(i, 13);
+        console.writeText(characters(game.screenLines[i], 13, 68), true);
+    }
+    const std::string answerKey = console.waitKey();
+    if (upperCaseKey(answerKey) == 'J') {
+        return Phase::selectSite;
+    }
+    return std::nullopt;
+}
+
+Phase drawExpeditionScreen(Game& game) {
+    Console& console = game.console;
+    console.setColors(7, 0);
+    console.clearScreen();
+    drawScreenTemplate(game);
+    if (game.state.expedition <= 1) {
+        if (const auto next = showBriefing(game)) {
+            return *next;
+        }
+    }
+    console.setColors(15, 0);
+    drawScreenTemplate(game);
+    drawTitleAndFigures(game);
+    drawPanelPlan(game);
+    placePlanMark(game);
+    drawViewport(game);
+    return Phase::runCommandLoop;
+}
+
+} // namespace vorna

@@ -1,0 +1,166 @@
+#include "tests/support/game_fixture.h"
+
+#include "game/flow/phases.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace vorna::testing {
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorna-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TemporaryFolder::writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string TemporaryFolder::readFile(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TemporaryFolder::exists(const std::string& name) const {
+    return std::filesystem::exists(path_ / name);
+}
+
+std::string testPlanRow(int site, int row) {
+    // Row letters a..j with the site's digit; column 20 of every row is a full block.
+    std::string text(40, static_cast<char>('a' + row - 1));
+    text[0] = static_cast<char>('0' + site % 10);
+    text[19] = static_cast<char>(219);
+    return text;
+}
+
+SiteContent testSite(int site) {
+    SiteContent content;
+    for (int row = 1; row <= 10; ++row) {
+        content.plan.push_back(testPlanRow(site, row));
+    }
+    content.title = "TEST SITE " + std::to_string(site);
+    for (int row = 1; row <= 5; ++row) {
+        content.panel.push_back(std::string(20, static_cast<char>('A' + row - 1)));
+    }
+    return content;
+}
+
+std::string siteFileBytes(const SiteContent& site) {
+    std::vector<std::string> fields(23, "-");
+    for (std::size_t i = 0; i < site.plan.size(); ++i) {
+        fields[i] = "\"." + site.plan[i] + "\"";
+    }
+    fields[14] = "\"." + site.title + "\"";
+    for (std::size_t i = 0; i < site.panel.size(); ++i) {
+        fields[17 + i] = "\"." + site.panel[i] + "\"";
+    }
+    std::string bytes;
+    for (const std::string& field : fields) {
+        bytes += field + "\r\n";
+    }
+    return bytes;
+}
+
+std::vector<std::string> testTemplateLines() {
+    std::vector<std::string> lines;
+    for (int row = 1; row <= 23; ++row) {
+        std::string line(80, '.');
+        line[0] = static_cast<char>('A' + row - 1);
+        // Lines 4 to 16 carry a briefing text in columns 13 to 68.
+        if (row >= 4 && row <= 16) {
+            const std::string text = "BRIEFING LINE " + std::to_string(row);
+            line.replace(12, 56, std::string(56, ' '));
+            line.replace(12, text.size(), text);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string templateFileBytes(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += "\"" + line + "\"\r\n";
+    }
+    return bytes;
+}
+
+std::filesystem::path sourceDirectory() {
+    const char* dir = std::getenv("VORNA_SOURCE_DIR");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(VORNA_SOURCE_DIR);
+}
+
+GameFixture::GameFixture(float bestWealth)
+    : console(device.devices()), game(console, folder.path()) {
+    for (int site = 1; site <= 10; ++site) {
+        folder.writeFile("VORNA.S" + std::to_string(site), siteFileBytes(testSite(site)));
+    }
+    folder.writeFile("VORNA.SCR", templateFileBytes(testTemplateLines()));
+    std::ostringstream best;
+    best << bestWealth << "\r\n";
+    folder.writeFile("VORNA.TOP", best.str());
+    device.setTimeOfDay({12, 34, 56, 78});
+}
+
+void GameFixture::useShippedData() {
+    const std::filesystem::path data = sourceDirectory() / "data";
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("VORNA.", 0) == 0) {
+            std::filesystem::copy_file(entry.path(), folder.path() / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+}
+
+std::optional<int> GameFixture::run(Phase first) {
+    try {
+        return runGame(game, first);
+    } catch (const ScriptExhausted&) {
+        return std::nullopt;
+    }
+}
+
+void GameFixture::startAtCommandLoop() {
+    Phase phase = startProgram(game);
+    phase = startNewGame(game);
+    phase = beginExpedition(game);
+    device.type(" ");
+    phase = drawExpeditionScreen(game);
+    if (phase != Phase::runCommandLoop) {
+        throw std::logic_error("the briefing did not lead to the command loop");
+    }
+}
+
+void GameFixture::moveMarkerTo(int row, int column) {
+    game.state.viewRow = static_cast<float>(row - 6);
+    game.state.viewColumn = static_cast<float>(column - 27);
+}
+
+std::string GameFixture::screenText(int row, int column, int length) const {
+    return vorna::testing::screenText(console.screen(), row, column, length);
+}
+
+std::uint8_t GameFixture::colours(int row, int column) const {
+    return vorna::testing::colours(console.screen(), row, column);
+}
+
+char GameFixture::surface(int row, int column) const {
+    return game.siteGrid.surfaceGrid[row][column - 1];
+}
+
+} // namespace vorna::testing

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "console/console.h"
+#include "game/flow/game.h"
+#include "tests/support/scripted_device.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorna::testing {
+
+// A temporary folder removed with its content when the object goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+    void writeFile(const std::string& name, const std::string& bytes) const;
+    std::string readFile(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The content of a site file for tests, field by field (before the filler is added).
+struct SiteContent {
+    std::vector<std::string> plan; // up to 10 rows
+    std::string title;
+    std::vector<std::string> panel; // up to 5 rows
+};
+
+// Plan row j of the test sites: distinct characters per row, so a test can tell where a buried
+// character came from.
+std::string testPlanRow(int site, int row);
+SiteContent testSite(int site);
+// 23 lines, one field each, with a CR LF after every line.
+std::string siteFileBytes(const SiteContent& site);
+// The test template: line i starts with the letter of its row and is 80 characters wide.
+std::vector<std::string> testTemplateLines();
+std::string templateFileBytes(const std::vector<std::string>& lines);
+
+// A whole game on the scripted device in its own folder, set up with the test sites, the test
+// template and a best-game file holding `bestWealth`.
+class GameFixture {
+public:
+    explicit GameFixture(float bestWealth = 0);
+
+    TemporaryFolder folder;
+    ScriptedDevice device;
+    Console console;
+    Game game;
+
+    // Replaces the test files with the shipped ones from the source tree's data folder.
+    void useShippedData();
+
+    // Runs phases from `first` until the program ends (its exit status) or the key script
+    // runs out (std::nullopt).
+    std::optional<int> run(Phase first = Phase::startProgram);
+
+    // The game as far as the command loop of the first expedition, with a fixed seed, the
+    // briefing answered with a key.
+    void startAtCommandLoop();
+
+    // Puts the window so that the marker stands on the given grid square.
+    void moveMarkerTo(int row, int column);
+
+    std::string screenText(int row, int column, int length) const;
+    std::uint8_t colours(int row, int column) const;
+    char surface(int row, int column) const;
+};
+
+// The source tree, from the environment that the test runner sets.
+std::filesystem::path sourceDirectory();
+
+} // namespace vorna::testing
