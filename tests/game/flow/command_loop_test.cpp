@@ -1,0 +1,147 @@
+#include "game/flow/phases.h"
+#include "tests/support/game_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::testing {
+namespace {
+
+constexpr std::uint8_t up = 72, down = 80, left = 75, right = 77;
+
+class CommandLoop : public ::testing::Test {
+protected:
+    void SetUp() override { fixture.startAtCommandLoop(); }
+    // Runs the loop over the keys given so far: the phase it hands over to, or std::nullopt
+    // when it was still waiting for keys.
+    std::optional<Phase> runLoop() {
+        try {
+            return runCommandLoop(fixture.game);
+        } catch (const ScriptExhausted&) {
+            return std::nullopt;
+        }
+    }
+    // A cell of the window that only a redraw overwrites.
+    void smudgeWindow() {
+        fixture.console.setColors(1, 2);
+        fixture.console.moveCursor(4, 13);
+        fixture.console.writeText("#", false);
+    }
+    bool redrawn() const { return fixture.screenText(4, 13, 1) != "#"; }
+    GameFixture fixture;
+};
+
+TEST_F(CommandLoop, AtTheStartUpAndLeftAreRefusedWithoutARedraw) {
+    smudgeWindow();
+    fixture.device.pressExtended(up);
+    fixture.device.pressExtended(left);
+    EXPECT_EQ(runLoop(), std::nullopt);
+    EXPECT_FALSE(redrawn());
+    EXPECT_EQ(fixture.device.tones().size(), 2U);
+    EXPECT_EQ(fixture.game.state.viewRow, 1);
+    EXPECT_EQ(fixture.game.state.viewColumn, 1);
+
+    fixture.device.pressExtended(down);
+    fixture.device.pressExtended(right);
+    runLoop();
+    EXPECT_TRUE(redrawn());
+    EXPECT_EQ(fixture.game.state.viewRow, 2);
+    EXPECT_EQ(fixture.game.state.viewColumn, 2);
+    EXPECT_EQ(fixture.screenText(19, 29, 4), "  6'");
+    EXPECT_EQ(fixture.screenText(20, 29, 4), " 12'");
+}
+
+TEST_F(CommandLoop, TheFarBoundsAreTheLastAcceptedOrigins) {
+    struct Case {
+        std::uint8_t key;
+        float start;
+        float end;
+        bool refused;
+    };
+    const Case cases[] = {
+        {down, 32, 33, false},
+        {down, 33, 33, true},
+        {right, 83, 84, false},
+        {right, 84, 84, true},
+    };
+    for (const Case& c : cases) {
+        float& field = c.key == down ? fixture.game.state.viewRow : fixture.game.state.viewColumn;
+        field = c.start;
+        const std::size_t tones = fixture.device.tones().size();
+        fixture.device.pressExtended(c.key);
+        runLoop();
+        EXPECT_EQ(field, c.end);
+        EXPECT_EQ(fixture.device.tones().size(), tones + (c.refused ? 1 : 0));
+    }
+}
+
+TEST_F(CommandLoop, OnlyTheAcceptedKeyAfterARefusedMoveRedraws) {
+    smudgeWindow();
+    fixture.device.pressExtended(up);
+    runLoop();
+    EXPECT_FALSE(redrawn());
+    fixture.device.type("x");
+    runLoop();
+    EXPECT_TRUE(redrawn());
+}
+
+TEST_F(CommandLoop, KeysWithoutAMeaningOnlyRedraw) {
+    for (std::string_view key : {"H", "K", "M", "\r", " ", "7"}) {
+        smudgeWindow();
+        fixture.device.type(key);
+        runLoop();
+        EXPECT_TRUE(redrawn()) << key;
+    }
+    for (std::uint8_t scan : {59, 71, 83, 133}) {
+        smudgeWindow();
+        fixture.device.pressExtended(scan);
+        runLoop();
+        EXPECT_TRUE(redrawn()) << int(scan);
+    }
+    EXPECT_EQ(fixture.game.state.viewRow, 1);
+    EXPECT_EQ(fixture.game.state.viewColumn, 1);
+    EXPECT_EQ(fixture.game.state.wealth, 25000);
+    EXPECT_TRUE(fixture.device.tones().empty());
+}
+
+TEST_F(CommandLoop, ToolKeysInEitherCaseDigAndRedraw) {
+    struct Case {
+        std::string_view key;
+        int squares;
+    };
+    const Case cases[] = {{"s", 8}, {"S", 0}, {"t", 10}, {"T", 0}, {"p", 1}, {"P", 0}};
+    for (const Case& c : cases) {
+        fixture.device.type(c.key);
+        runLoop();
+        EXPECT_EQ(fixture.game.state.squaresDug, c.squares) << c.key;
+    }
+    // The first probe marked the uncovered square; the second found nothing and was refused.
+    EXPECT_EQ(fixture.device.tones().size(), 1U);
+    EXPECT_EQ(fixture.screenText(10, 40, 1), "+");
+}
+
+TEST_F(CommandLoop, EscGoesStraightToTheClosingTally) {
+    fixture.device.pressExtended(right);
+    fixture.device.type("s\x1b");
+    const float money = 25000 - 21 * 36;
+    EXPECT_EQ(runLoop(), Phase::showFinalTally);
+    EXPECT_EQ(fixture.game.state.wealth, money);
+    EXPECT_TRUE(fixture.device.tones().empty());
+}
+
+TEST_F(CommandLoop, AProbeOnTheTreasureHandsOverToTheFind) {
+    fixture.moveMarkerTo(static_cast<int>(fixture.game.state.treasureRow),
+                         static_cast<int>(fixture.game.state.treasureColumn));
+    fixture.device.type("P");
+    EXPECT_EQ(runLoop(), Phase::findTreasure);
+}
+
+TEST_F(CommandLoop, RunningOutOfMoneyHandsOverToBankruptcy) {
+    fixture.game.state.wealth = 100;
+    fixture.device.pressExtended(right);
+    fixture.device.type("s");
+    EXPECT_EQ(runLoop(), Phase::declareBankruptcy);
+    EXPECT_EQ(fixture.screenText(22, 71, 9), "       $0");
+}
+
+} // namespace
+} // namespace vorna::testing
