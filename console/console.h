@@ -58,6 +58,20 @@ public:
     std::uint32_t randomState() const { return randomState_; }
 
 private:
+    // An item under the write rule, with or without its fit test.
+    void writeItem(std::string_view item, bool fitTest, bool endLine);
+    // One character of an item: a control code acts, anything else is a glyph.
+    void writeCharacter(std::uint8_t c);
+    void putGlyph(std::uint8_t c);
+    // Returns true when the window scrolled instead of the cursor moving down.
+    bool lineBreak();
+    void scrollWindow();
+    void systemNextRow();
+
+    KeyEvent nextKeyWaiting();
+    std::string readLine();
+    void presentIfChanged();
+
     Devices devices_;
     Screen screen_{};
     int cursorRow_ = 1;
@@ -69,6 +83,9 @@ private:
     std::deque<KeyEvent> typeAhead_;
     std::chrono::microseconds toneEndsAt_{0};
     int emptyPolls_ = 0;
+    // The screen starts as whatever the system left, so the first wait presents it.
+    bool screenChanged_ = true;
+    CursorState presentedCursor_{};
     std::uint32_t randomState_ = 0x050000;
 };
 

@@ -1,1 +1,78 @@
+#include "tests/support/scripted_device.h"
 
+namespace vorna::testing {
+
+namespace {
+
+// A game that keeps asking for keys this many times in a row after the script ran out is
+// only waiting; the test has seen all it scripted.
+constexpr int emptyAnswerLimit = 2000;
+
+} // namespace
+
+void ScriptedDevice::type(std::string_view keys) {
+    for (const char c : keys) {
+        press({KeyEvent::Kind::character, static_cast<std::uint8_t>(c)});
+    }
+}
+
+void ScriptedDevice::press(KeyEvent key) {
+    script_.push_back(key);
+}
+
+void ScriptedDevice::pressExtended(std::uint8_t scanCode) {
+    press({KeyEvent::Kind::extended, scanCode});
+}
+
+void ScriptedDevice::present(const Screen& screen, const CursorState& cursor) {
+    ++frames_;
+    lastFrame_ = screen;
+    lastCursor_ = cursor;
+}
+
+std::optional<KeyEvent> ScriptedDevice::nextKey(std::chrono::milliseconds timeout) {
+    if (!script_.empty()) {
+        emptyAnswers_ = 0;
+        const KeyEvent key = script_.front();
+        script_.pop_front();
+        return key;
+    }
+    now_ += timeout;
+    if (++emptyAnswers_ >= emptyAnswerLimit) {
+        throw ScriptExhausted();
+    }
+    return std::nullopt;
+}
+
+void ScriptedDevice::startTone(int frequencyHz, std::chrono::microseconds duration) {
+    tones_.push_back({now_, frequencyHz, duration});
+}
+
+void ScriptedDevice::silence() {
+    ++silences_;
+}
+
+void ScriptedDevice::beep() {
+    ++beeps_;
+}
+
+void ScriptedDevice::sleepFor(std::chrono::microseconds duration) {
+    now_ += duration;
+}
+
+std::string screenText(const Screen& screen, int row, int column, int length) {
+    std::string text;
+    const Cell* cells = &screen.at(static_cast<std::size_t>(row - 1)).at(0);
+    for (int i = 0; i < length && column - 1 + i < screenColumns; ++i) {
+        text.push_back(static_cast<char>(cells[column - 1 + i].character));
+    }
+    return text;
+}
+
+std::uint8_t colours(const Screen& screen, int row, int column) {
+    return screen.at(static_cast<std::size_t>(row - 1))
+        .at(static_cast<std::size_t>(column - 1))
+        .attribute;
+}
+
+} // namespace vorna::testing
