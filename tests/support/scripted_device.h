@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/console.h"
 #include "console/devices.h"
 
 #include <chrono>
@@ -75,5 +76,18 @@ private:
 // Screen readers that name a place the way a player would (rows and columns from 1).
 std::string screenText(const Screen& screen, int row, int column, int length);
 std::uint8_t colours(const Screen& screen, int row, int column);
+
+// A console on its own scripted device, for tests of the console itself.
+struct ScriptedConsole {
+    ScriptedDevice device;
+    Console console{device.devices()};
+
+    std::string screenText(int row, int column, int length) const {
+        return testing::screenText(console.screen(), row, column, length);
+    }
+    std::uint8_t colours(int row, int column) const {
+        return testing::colours(console.screen(), row, column);
+    }
+};
 
 } // namespace vorna::testing
