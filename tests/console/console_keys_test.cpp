@@ -1,0 +1,135 @@
+#include "console/console.h"
+#include "tests/support/scripted_device.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace vorna::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConsoleKeys : public ::testing::Test, public ScriptedConsole {};
+
+struct KeyCase {
+    const char* name;
+    KeyEvent key;
+    std::string polled;
+    std::string waited;
+};
+
+class KeyForms : public ConsoleKeys, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyForms, PollKeyGivesTheFullFormAndWaitKeyOneCharacter) {
+    const KeyCase& c = GetParam();
+    device.press(c.key);
+    EXPECT_EQ(console.pollKey(), c.polled);
+    device.press(c.key);
+    EXPECT_EQ(console.waitKey(), c.waited);
+}
+
+constexpr KeyEvent character(char c) {
+    return {KeyEvent::Kind::character, static_cast<std::uint8_t>(c)};
+}
+constexpr KeyEvent extended(std::uint8_t scanCode) {
+    return {KeyEvent::Kind::extended, scanCode};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyForms,
+    ::testing::Values(
+        KeyCase{"Letter", character('p'), "p", "p"}, KeyCase{"Enter", character('\r'), "\r", "\r"},
+        KeyCase{"Esc", character('\x1b'), "\x1b", "\x1b"},
+        KeyCase{"Backspace", character('\b'), "\b", "\b"},
+        KeyCase{"CodeZeroCharacter", character('\0'), std::string(1, '\0'), std::string(1, '\0')},
+        KeyCase{"High", character('\xe9'), "\xe9", "\xe9"},
+        KeyCase{"Up", extended(72), std::string("\0H", 2), std::string(1, '\0')},
+        KeyCase{"Left", extended(75), std::string("\0K", 2), std::string(1, '\0')},
+        KeyCase{"F12", extended(134), std::string("\0\x86", 2), std::string(1, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsoleKeys, KeysComeOldestFirstAndWaitKeyDropsTheScanCode) {
+    device.pressExtended(77);
+    device.type("ab");
+    EXPECT_EQ(console.waitKey(), std::string(1, '\0'));
+    EXPECT_EQ(console.waitKey(), "a");
+    EXPECT_EQ(console.pollKey(), "b");
+    EXPECT_EQ(console.pollKey(), "");
+}
+
+TEST_F(ConsoleKeys, FirstEmptyPollReturnsAtOnceAndLaterOnesIdleBriefly) {
+    EXPECT_EQ(console.pollKey(), "");
+    EXPECT_EQ(device.elapsed(), 0us);
+
+    EXPECT_EQ(console.pollKey(), "");
+    const auto idle = device.elapsed();
+    EXPECT_GT(idle, 0us);
+    EXPECT_LE(idle, 20ms) << "a key must still reach a polling game within a few milliseconds";
+
+    EXPECT_EQ(console.pollKey(), "");
+    EXPECT_EQ(device.elapsed(), 2 * idle);
+}
+
+TEST_F(ConsoleKeys, AKeyEndsTheIdleRun) {
+    console.pollKey();
+    console.pollKey();
+    device.type("x");
+    EXPECT_EQ(console.pollKey(), "x");
+    const auto before = device.elapsed();
+    EXPECT_EQ(console.pollKey(), "");
+    EXPECT_EQ(device.elapsed(), before) << "the first empty poll after a key does not wait";
+}
+
+TEST_F(ConsoleKeys, WaitKeyWaitsInBoundedSlicesUntilTheScriptRunsOut) {
+    EXPECT_THROW(console.waitKey(), ScriptExhausted);
+    EXPECT_GT(device.elapsed(), 1s);
+}
+
+TEST_F(ConsoleKeys, EachKeyGivesOneFrameOfAPollingGame) {
+    console.writeText("drawn", true);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(console.pollKey(), "");
+    }
+    EXPECT_EQ(device.frames(), 1);
+    EXPECT_EQ(testing::screenText(device.lastFrame(), 1, 1, 5), "drawn");
+    EXPECT_FALSE(device.lastCursor().visible);
+
+    device.type("kk");
+    EXPECT_EQ(console.pollKey(), "k");
+    console.writeText("again", true);
+    EXPECT_EQ(console.pollKey(), "k");
+    EXPECT_EQ(device.frames(), 1) << "no frame while keys are still pending";
+    for (int i = 0; i < 5; ++i) {
+        console.pollKey();
+    }
+    EXPECT_EQ(device.frames(), 2);
+    EXPECT_EQ(testing::screenText(device.lastFrame(), 2, 1, 5), "again");
+}
+
+TEST_F(ConsoleKeys, WaitKeyPresentsOnlyAChangedScreen) {
+    console.writeText("first", false);
+    device.type("ab");
+    console.waitKey();
+    console.waitKey();
+    EXPECT_EQ(device.frames(), 1);
+    EXPECT_EQ(testing::screenText(device.lastFrame(), 1, 1, 5), "first");
+}
+
+TEST_F(ConsoleKeys, FlushKeysEmptiesTheQueueAndTheDevice) {
+    device.type("abc");
+    device.pressExtended(72);
+    console.flushKeys();
+    EXPECT_EQ(device.pendingKeys(), 0U);
+    EXPECT_EQ(console.pollKey(), "");
+}
+
+TEST_F(ConsoleKeys, PausePresentsThenSleepsOnTheClock) {
+    console.writeText("report", false);
+    console.pause(250ms);
+    EXPECT_EQ(device.frames(), 1);
+    EXPECT_EQ(device.elapsed(), 250ms);
+}
+
+} // namespace
+} // namespace vorna::testing
