@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace vorna {
 
@@ -41,6 +42,25 @@ constexpr std::array<char32_t, 128> highGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+
+// ASCII stand-ins for bytes 0 to 31 and 128 to 255: the letter under the accent, a sign
+// that looks alike, '+' for every corner and crossing.
+constexpr std::string_view lowAscii = " @@****.#o#mfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view highAscii = "CueaaaaceeeiiiAA"
+                                       "EaAooouuyOUcLYPf"
+                                       "aiounNao?--%%!<>"
+                                       ".:#|++++++|+++++"
+                                       "++++-++++++++=++"
+                                       "+++++++++++#####"
+                                       "aBGpEsutFOWd8fen"
+                                       "=+><()/~o..vn2# ";
+static_assert(lowAscii.size() == 32 && highAscii.size() == 128);
+
+// Alternate-character-set letters for bytes 176 to 223; double lines draw as single ones.
+constexpr std::string_view boxAcs = "ahhxuuukkuxkjjjk"
+                                    "mvwtqnttmlvwtqnv"
+                                    "vwwmmllnnjl00000";
+static_assert(boxAcs.size() == 48);
 
 } // namespace
 
@@ -128,6 +148,26 @@ std::optional<std::u32string> utf8Decode(std::string_view text) {
         i += 1 + static_cast<std::size_t>(extra);
     }
     return out;
+}
+
+char cp437ToAscii(std::uint8_t byte) {
+    if (byte < 32) {
+        return lowAscii[byte];
+    }
+    if (byte == 127) {
+        return '^';
+    }
+    if (byte > 127) {
+        return highAscii[byte - 128];
+    }
+    return static_cast<char>(byte);
+}
+
+std::optional<char> cp437ToAcsLetter(std::uint8_t byte) {
+    if (byte >= 176 && byte <= 223) {
+        return boxAcs[byte - 176];
+    }
+    return std::nullopt;
 }
 
 } // namespace vorna

@@ -24,4 +24,11 @@ std::string cp437ToUtf8(std::uint8_t byte);
 // Decodes UTF-8 into code points; std::nullopt when the text is not valid UTF-8.
 std::optional<std::u32string> utf8Decode(std::string_view text);
 
+// A readable ASCII stand-in for a code page 437 byte, for terminals without UTF-8.
+char cp437ToAscii(std::uint8_t byte);
+
+// The VT100 alternate-character-set letter that draws a line, shade or block byte best
+// ('q' horizontal line, 'a' checkerboard, ...); std::nullopt for bytes with no such glyph.
+std::optional<char> cp437ToAcsLetter(std::uint8_t byte);
+
 } // namespace vorna

@@ -1,1 +1,285 @@
-// The terminal device.
+#include "platform/terminal.h"
+
+#include "platform/cp437.h"
+#include "platform/terminal_restore.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <curses.h>
+#include <langinfo.h>
+#include <stdexcept>
+#include <string>
+#include <term.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vorna {
+
+namespace {
+
+constexpr int escapeDelayMs = 25;
+constexpr auto blinkHalfPeriod = std::chrono::milliseconds(250);
+constexpr int longestWaitMs = 60 * 60 * 1000;
+constexpr const char* tooSmallMessage = "Please make the terminal at least 80 x 24";
+
+// A terminfo string capability, or empty when the terminal has none.
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+        return {};
+    }
+    return value;
+}
+
+std::vector<std::pair<int, std::uint8_t>> runTimeKeyCodes() {
+    std::vector<std::pair<int, std::uint8_t>> codes;
+    for (const auto& named : namedKeys()) {
+        const std::string name(named.terminfoName);
+        const std::string sequence = capability(name.c_str());
+        if (sequence.empty()) {
+            continue;
+        }
+        if (const int code = key_defined(sequence.c_str()); code > 0) {
+            codes.emplace_back(code, named.scanCode);
+        }
+    }
+    return codes;
+}
+
+bool localeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+} // namespace
+
+Terminal::Terminal() {
+    armTerminalRestore(STDIN_FILENO);
+    session_ = newterm(nullptr, stdout, stdin);
+    if (session_ == nullptr) {
+        disarmTerminalRestore();
+        throw std::runtime_error("cannot open the terminal");
+    }
+    set_term(session_);
+    setTerminalResetSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                             capability("rmcup"));
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(escapeDelayMs);
+    curs_set(0);
+    cursorShown_ = false;
+    utf8_ = localeIsUtf8();
+    hasBlink_ = !capability("blink").empty();
+    if (has_colors() && start_color() == OK) {
+        depth_ = colourDepthFor(COLORS);
+    }
+    decoder_ = KeyDecoder(runTimeKeyCodes());
+}
+
+Terminal::~Terminal() {
+    close();
+}
+
+void Terminal::close() {
+    if (session_ == nullptr) {
+        return;
+    }
+    curs_set(1);
+    endwin();
+    delscreen(session_);
+    session_ = nullptr;
+    restoreSavedTtyModes();
+    disarmTerminalRestore();
+}
+
+void Terminal::ringBell() {
+    if (session_ != nullptr) {
+        beep();
+    }
+}
+
+void Terminal::present(const Screen& screen, const CursorState& cursor) {
+    latest_ = screen;
+    cursor_ = cursor;
+    draw();
+}
+
+void Terminal::draw() {
+    if (session_ == nullptr) {
+        return;
+    }
+    if (COLS < screenColumns || LINES < screenRows - 1) {
+        showTooSmall();
+        return;
+    }
+    if (tooSmall_) {
+        erase();
+        tooSmall_ = false;
+        shown_.reset();
+    }
+    // An 80x24 terminal shows rows 1 to 24; the game never draws on row 25.
+    const int visibleRows = std::min(LINES, screenRows);
+    bool blinking = false;
+    for (int row = 0; row < visibleRows; ++row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            const Cell cell = latest_[row][column];
+            const bool blinks = (cell.attribute & 0x80) != 0;
+            blinking = blinking || blinks;
+            const bool changed = !shown_ || (*shown_)[row][column] != cell;
+            if (changed || (blinks && blinkChanged_)) {
+                drawCell(row, column, cell);
+            }
+        }
+    }
+    shown_ = latest_;
+    blinkChanged_ = false;
+    if (blinking && !blinkingCells_) {
+        nextBlinkToggle_ = std::chrono::steady_clock::now() + blinkHalfPeriod;
+    }
+    blinkingCells_ = blinking;
+    placeCursor(visibleRows);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::drawCell(int row, int column, Cell cell) {
+    const TerminalStyle style = terminalStyle(cell.attribute, depth_);
+    attr_t attributes = A_NORMAL;
+    if (style.bold) {
+        attributes |= A_BOLD;
+    }
+    if (style.reverse) {
+        attributes |= A_REVERSE;
+    }
+    std::uint8_t character = cell.character;
+    if (style.blink) {
+        if (hasBlink_) {
+            attributes |= A_BLINK;
+        } else if (!blinkVisible_) {
+            character = ' ';
+        }
+    }
+    const short pair =
+        depth_ == ColourDepth::monochrome ? short{0} : pairFor(style.foreground, style.background);
+    if (utf8_) {
+        const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
+        cchar_t wide{};
+        setcchar(&wide, glyph, attributes, pair, nullptr);
+        mvwadd_wch(stdscr, row, column, &wide);
+        return;
+    }
+    const auto acs = cp437ToAcsLetter(character);
+    const chtype narrow =
+        acs ? NCURSES_ACS(*acs)
+            : static_cast<chtype>(static_cast<unsigned char>(cp437ToAscii(character)));
+    mvwaddch(stdscr, row, column, narrow | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+}
+
+void Terminal::showTooSmall() {
+    if (!tooSmall_) {
+        erase();
+        mvaddnstr(0, 0, tooSmallMessage, COLS);
+        tooSmall_ = true;
+        shown_.reset();
+    }
+    curs_set(0);
+    cursorShown_ = false;
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::placeCursor(int visibleRows) {
+    const bool visible = cursor_.visible && cursor_.row <= visibleRows;
+    if (visible) {
+        wmove(stdscr, cursor_.row - 1, std::min(cursor_.column, screenColumns) - 1);
+    }
+    if (cursorShown_ != visible) {
+        curs_set(visible ? 1 : 0);
+        cursorShown_ = visible;
+    }
+}
+
+short Terminal::pairFor(int foreground, int background) {
+    const auto key = std::make_pair(foreground, background);
+    if (const auto found = pairs_.find(key); found != pairs_.end()) {
+        return found->second;
+    }
+    // Out of pairs the terminal's default colours are the best left.
+    if (nextPair_ >= COLOR_PAIRS) {
+        return 0;
+    }
+    const short pair = nextPair_++;
+    init_pair(pair, static_cast<short>(foreground), static_cast<short>(background));
+    pairs_[key] = pair;
+    return pair;
+}
+
+void Terminal::toggleBlinkIfDue(SteadyTime now) {
+    if (!emulatesBlink() || now < nextBlinkToggle_) {
+        return;
+    }
+    blinkVisible_ = !blinkVisible_;
+    blinkChanged_ = true;
+    nextBlinkToggle_ = now + blinkHalfPeriod;
+    draw();
+}
+
+int Terminal::readTimeoutMs(SteadyTime now, SteadyTime deadline) const {
+    // The escape wait itself is curses' ESCDELAY: what follows an Esc is read at once.
+    if (decoder_.holdsEscape() || now >= deadline) {
+        return 0;
+    }
+    auto wait = deadline - now;
+    if (emulatesBlink()) {
+        wait = std::min<std::chrono::steady_clock::duration>(wait, nextBlinkToggle_ - now);
+    }
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return static_cast<int>(std::clamp<long long>(waitMs, 0, longestWaitMs));
+}
+
+std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
+    if (session_ == nullptr) {
+        return std::nullopt;
+    }
+    const SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
+    while (pending_.empty()) {
+        const SteadyTime now = std::chrono::steady_clock::now();
+        wtimeout(stdscr, readTimeoutMs(now, deadline));
+        wint_t typed = 0;
+        const int result = wget_wch(stdscr, &typed);
+        if (result == ERR) {
+            if (const auto escape = decoder_.escapeTimedOut()) {
+                pending_.push_back(*escape);
+                break;
+            }
+            const SteadyTime after = std::chrono::steady_clock::now();
+            toggleBlinkIfDue(after);
+            if (after >= deadline) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (result == KEY_CODE_YES && typed == KEY_RESIZE) {
+            clearok(stdscr, TRUE);
+            shown_.reset();
+            tooSmall_ = false;
+            erase();
+            draw();
+            continue;
+        }
+        const RawKey raw{result == KEY_CODE_YES ? RawKey::Kind::keyCode : RawKey::Kind::character,
+                         static_cast<int>(typed)};
+        for (const KeyEvent& event : decoder_.feed(raw)) {
+            pending_.push_back(event);
+        }
+    }
+    const KeyEvent event = pending_.front();
+    pending_.pop_front();
+    return event;
+}
+
+} // namespace vorna

@@ -1,0 +1,96 @@
+#include "platform/colour_map.h"
+
+#include <limits>
+
+namespace vorna {
+
+namespace {
+
+// ANSI numbers the colours red-green-yellow where the PC numbers them blue-green-cyan.
+constexpr std::array<int, 8> pcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::array<int, 6> cubeLevels = {0, 95, 135, 175, 215, 255};
+
+int channel(std::uint32_t rgb, int shift) {
+    return static_cast<int>((rgb >> shift) & 0xFF);
+}
+
+long distanceSquared(std::uint32_t a, std::uint32_t b) {
+    long sum = 0;
+    for (int shift : {16, 8, 0}) {
+        const long d = channel(a, shift) - channel(b, shift);
+        sum += d * d;
+    }
+    return sum;
+}
+
+int ansiColour(int pcColour) {
+    return pcToAnsi[pcColour & 7] + (pcColour >= 8 ? 8 : 0);
+}
+
+} // namespace
+
+ColourDepth colourDepthFor(int colourCount) {
+    if (colourCount >= 256) {
+        return ColourDepth::colours256;
+    }
+    if (colourCount >= 16) {
+        return ColourDepth::colours16;
+    }
+    if (colourCount >= 8) {
+        return ColourDepth::colours8;
+    }
+    return ColourDepth::monochrome;
+}
+
+std::uint32_t xterm256Rgb(int index) {
+    if (index >= 232) {
+        const auto grey = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+        return grey << 16 | grey << 8 | grey;
+    }
+    const int cube = index - 16;
+    const auto level = [](int step) { return static_cast<std::uint32_t>(cubeLevels[step]); };
+    return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+}
+
+int nearestXterm256(std::uint32_t rgb) {
+    int best = 16;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (int index = 16; index < 256; ++index) {
+        const long distance = distanceSquared(rgb, xterm256Rgb(index));
+        if (distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TerminalStyle terminalStyle(std::uint8_t attribute, ColourDepth depth) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x07;
+    TerminalStyle style;
+    style.blink = (attribute & 0x80) != 0;
+    switch (depth) {
+    case ColourDepth::colours256:
+        style.foreground = nearestXterm256(pcPalette[foreground]);
+        style.background = nearestXterm256(pcPalette[background]);
+        break;
+    case ColourDepth::colours16:
+        style.foreground = ansiColour(foreground);
+        style.background = ansiColour(background);
+        break;
+    case ColourDepth::colours8:
+        style.foreground = ansiColour(foreground & 7);
+        style.background = ansiColour(background);
+        style.bold = foreground >= 8;
+        break;
+    case ColourDepth::monochrome:
+        style.bold = foreground >= 8;
+        style.reverse = background != 0;
+        break;
+    }
+    return style;
+}
+
+} // namespace vorna

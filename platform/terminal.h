@@ -1,0 +1,70 @@
+#pragma once
+
+#include "console/devices.h"
+#include "platform/colour_map.h"
+#include "platform/key_decoder.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <utility>
+
+struct screen;
+
+namespace vorna {
+
+// The terminal as the PC's screen and keyboard, through ncursesw. It takes the terminal over
+// when made (raw mode, alternate screen) and gives it back when closed or destroyed, and on
+// any signal that ends the process.
+class Terminal final : public Display, public Keyboard {
+public:
+    // Throws std::runtime_error when the terminal cannot be opened.
+    Terminal();
+    ~Terminal() override;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    void present(const Screen& screen, const CursorState& cursor) override;
+    std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
+
+    void ringBell();
+    // Gives the terminal back; further calls do nothing.
+    void close();
+
+    ColourDepth colourDepth() const { return depth_; }
+
+private:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    void draw();
+    void drawCell(int row, int column, Cell cell);
+    void showTooSmall();
+    void placeCursor(int visibleRows);
+    short pairFor(int foreground, int background);
+    bool emulatesBlink() const { return !hasBlink_ && blinkingCells_; }
+    void toggleBlinkIfDue(SteadyTime now);
+    int readTimeoutMs(SteadyTime now, SteadyTime deadline) const;
+
+    ::screen* session_ = nullptr;
+    bool utf8_ = false;
+    bool hasBlink_ = false;
+    ColourDepth depth_ = ColourDepth::monochrome;
+    KeyDecoder decoder_;
+    std::deque<KeyEvent> pending_;
+    std::map<std::pair<int, int>, short> pairs_;
+    short nextPair_ = 1;
+
+    Screen latest_{};
+    std::optional<Screen> shown_;
+    CursorState cursor_{};
+    std::optional<bool> cursorShown_;
+    bool tooSmall_ = false;
+
+    bool blinkingCells_ = false;
+    bool blinkVisible_ = true;
+    bool blinkChanged_ = false;
+    SteadyTime nextBlinkToggle_{};
+};
+
+} // namespace vorna
