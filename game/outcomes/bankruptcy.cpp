@@ -1,0 +1,45 @@
+#include "game/flow/key_text.h"
+#include "game/flow/phases.h"
+
+#include <array>
+#include <string>
+
+namespace vorna {
+
+namespace {
+
+constexpr int bankruptcyToneHz = 80;
+constexpr double bankruptcyToneTicks = 10;
+constexpr char bankruptcyText[] = "YOU'VE GONE BANKRUPT! PRESS S TO START OVER OR Q TO QUIT";
+
+struct Choice {
+    char key;
+    Phase next;
+};
+
+constexpr std::array<Choice, 2> choices{{
+    {'S', Phase::startNewGame},
+    {'Q', Phase::showFinalTally},
+}};
+
+} // namespace
+
+Phase declareBankruptcy(Game& game) {
+    Console& console = game.console;
+    console.playTone(bankruptcyToneHz, bankruptcyToneTicks);
+    console.setColors(15, 0);
+    console.moveCursor(16, 13);
+    console.writeText(std::string(56, ' '), true);
+    console.moveCursor(16, 13);
+    console.writeText(bankruptcyText, true);
+    for (;;) {
+        const std::string answerKey = console.waitKey();
+        for (const Choice& choice : choices) {
+            if (upperCaseKey(answerKey) == choice.key) {
+                return choice.next;
+            }
+        }
+    }
+}
+
+} // namespace vorna

@@ -1,0 +1,36 @@
+#include "game/flow/phases.h"
+
+#include <string>
+
+namespace vorna {
+
+namespace {
+
+constexpr float firstSite = 1;
+constexpr float lastSite = 10;
+constexpr char sitePrompt[] = "ENTER SITE # (1 - 10) AND PRESS RETURN: ";
+
+void blankSiteWindow(Console& console) {
+    const std::string blank(56, ' ');
+    for (int row = 4; row <= 16; ++row) {
+        console.moveCursor(row, 13);
+        console.writeText(blank, true);
+    }
+}
+
+} // namespace
+
+// The number is kept as typed, fraction and all; the set-up rounds it to pick the site.
+Phase selectSite(Game& game) {
+    Console& console = game.console;
+    GameState& state = game.state;
+    do {
+        console.setColors(15, 0);
+        blankSiteWindow(console);
+        console.moveCursor(8, 20);
+        state.expedition = console.promptNumber(sitePrompt);
+    } while (state.expedition < firstSite || state.expedition > lastSite);
+    return Phase::beginExpedition;
+}
+
+} // namespace vorna

@@ -1,0 +1,87 @@
+#include "console/rounding.h"
+#include "game/flow/phases.h"
+
+#include <cmath>
+#include <string>
+
+namespace vorna {
+
+namespace {
+
+constexpr float appraisalSpan = 5000;
+constexpr float appraisalBase = 5000;
+constexpr float lastSiteBonus = 200000;
+constexpr float lastExpedition = 10;
+constexpr int findToneHz = 880;
+constexpr double findToneTicks = 5;
+constexpr char enterKey[] = "\r";
+
+const std::string panelBlank(56, ' ');
+constexpr char foundText[] = "            CONGRATULATIONS - YOU HAVE FOUND            ";
+constexpr char appraisedText[] = "      APPRAISED VALUE: ";
+constexpr char nextExpeditionText[] = "         PRESS RETURN/ENTER FOR NEXT EXPEDITION         ";
+constexpr char finalTallyText[] = "           PRESS RETURN/ENTER FOR FINAL TALLY           ";
+
+void appraiseFind(Game& game) {
+    GameState& state = game.state;
+    const float r = game.console.randomFraction();
+    state.appraisal = std::floor(appraisalSpan * r) + appraisalBase;
+    if (state.expedition == lastExpedition) {
+        state.appraisal += lastSiteBonus;
+    }
+}
+
+void showFindPanel(Game& game) {
+    Console& console = game.console;
+    const GameState& state = game.state;
+    console.setColors(30, 6);
+    console.moveCursor(10, 40);
+    console.writeText("+", true);
+    console.playTone(findToneHz, findToneTicks);
+
+    console.setColors(14, 4);
+    console.moveCursor(4, 13);
+    console.writeText(foundText, true);
+    console.moveCursor(5, 13);
+    console.writeText(game.treasureNames[roundToInt(state.expedition)], true);
+    console.moveCursor(15, 13);
+    console.writeText(panelBlank, true);
+    console.moveCursor(15, 22);
+    console.writeText(appraisedText, false);
+    console.writePicture("$$######,", state.appraisal, true);
+
+    // Two separate tests: a number between 10 and 11 from site selection shows neither line.
+    console.moveCursor(16, 13);
+    if (state.expedition < lastExpedition) {
+        console.writeText(nextExpeditionText, true);
+    }
+    if (state.expedition == lastExpedition) {
+        console.writeText(finalTallyText, true);
+    }
+}
+
+// Every other key, ordinary or extended, is read and dropped.
+void waitForEnter(Console& console) {
+    while (console.pollKey() != enterKey) {
+    }
+}
+
+// The game is over from expedition 11 on. A number with a fraction chosen at site selection
+// can also pass 10.5 and round to 11, a site that does not exist, so that ends the game too.
+bool noSiteLeft(float expedition) {
+    return expedition >= lastExpedition + 1 || roundToInt(expedition) > lastExpedition;
+}
+
+} // namespace
+
+Phase findTreasure(Game& game) {
+    appraiseFind(game);
+    showFindPanel(game);
+    waitForEnter(game.console);
+    GameState& state = game.state;
+    state.expedition += 1;
+    state.wealth += state.appraisal;
+    return noSiteLeft(state.expedition) ? Phase::showFinalTally : Phase::beginExpedition;
+}
+
+} // namespace vorna
