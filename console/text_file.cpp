@@ -1,1 +1,523 @@
 #include "console/text_file.h"
+
+#include "console/console.h"
+#include "console/number_format.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <span>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace vorna {
+
+namespace {
+
+constexpr int firstChannel = 1;
+constexpr int lastChannel = 255;
+
+constexpr unsigned char endOfFileMark = 26;
+constexpr unsigned char carriageReturn = 13;
+constexpr unsigned char lineFeed = 10;
+constexpr unsigned char blank = ' ';
+constexpr unsigned char tab = '\t';
+constexpr unsigned char comma = ',';
+constexpr unsigned char quote = '"';
+
+constexpr std::chrono::milliseconds reportPause{1000};
+constexpr std::string_view returnPrompt = "Hit any key to return to system";
+
+[[noreturn]] void fail(ErrorCode code, FailurePoint where) {
+    throw FatalError(code, where);
+}
+
+struct ErrnoKind {
+    int number;
+    ErrorCode code;
+};
+
+ErrorCode lookup(std::span<const ErrnoKind> table, int number, ErrorCode otherwise) {
+    for (const ErrnoKind& entry : table) {
+        if (entry.number == number) {
+            return entry.code;
+        }
+    }
+    return otherwise;
+}
+
+// Opening an existing file for reading; anything else is "File not found".
+constexpr std::array<ErrnoKind, 5> readOpenFailures = {{
+    {ENOTDIR, ErrorCode::pathNotFound},
+    {EACCES, ErrorCode::pathFileAccessError},
+    {EPERM, ErrorCode::pathFileAccessError},
+    {EISDIR, ErrorCode::pathFileAccessError},
+    {EROFS, ErrorCode::pathFileAccessError},
+}};
+
+// Creating the file that a writing channel collects into; anything else is "Too many files".
+constexpr std::array<ErrnoKind, 5> createFailures = {{
+    {ENOTDIR, ErrorCode::pathNotFound},
+    {EACCES, ErrorCode::pathFileAccessError},
+    {EPERM, ErrorCode::pathFileAccessError},
+    {EISDIR, ErrorCode::pathFileAccessError},
+    {EROFS, ErrorCode::pathFileAccessError},
+}};
+
+// Storing bytes: running out of room is "Disk full", any other failure an access error.
+constexpr std::array<ErrnoKind, 3> storeFailures = {{
+    {ENOSPC, ErrorCode::diskFull},
+    {EDQUOT, ErrorCode::diskFull},
+    {EFBIG, ErrorCode::diskFull},
+}};
+
+// True when the folder part of `path` names nothing or names something other than a folder.
+bool folderMissing(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+ErrorCode openFailure(const std::filesystem::path& path, int number,
+                      std::span<const ErrnoKind> table, ErrorCode otherwise) {
+    if (number == ENOENT && folderMissing(path)) {
+        return ErrorCode::pathNotFound;
+    }
+    return lookup(table, number, otherwise);
+}
+
+// Closes a descriptor on every way out unless released.
+class DescriptorGuard {
+public:
+    explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
+    ~DescriptorGuard() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    DescriptorGuard(const DescriptorGuard&) = delete;
+    DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+    int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
+
+private:
+    int descriptor_;
+};
+
+// Another program holding a lock on the file refuses it.
+bool lockedElsewhere(int descriptor, int operation) {
+    return ::flock(descriptor, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+void openForReading(TextFile& file) {
+    constexpr FailurePoint where = FailurePoint::openTextFile;
+    DescriptorGuard descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (descriptor.get() < 0) {
+        fail(openFailure(file.path, errno, readOpenFailures, ErrorCode::fileNotFound), where);
+    }
+    // Opening a folder for reading succeeds on Linux; only its type tells.
+    struct stat info {};
+    if (::fstat(descriptor.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fail(ErrorCode::pathFileAccessError, where);
+    }
+    if (lockedElsewhere(descriptor.get(), LOCK_SH)) {
+        fail(ErrorCode::permissionDenied, where);
+    }
+    file.descriptor = descriptor.release();
+}
+
+std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt19937& random) {
+    constexpr std::string_view letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string name = "." + target.filename().string() + ".";
+    for (int i = 0; i < 6; ++i) {
+        name += letters[pick(random)];
+    }
+    return target.parent_path() / name;
+}
+
+// The old file stays whole until closeTextFile renames the finished temporary file over it,
+// so that a crash or a failed write at any moment leaves either the old or the new content.
+void openForWriting(TextFile& file) {
+    constexpr FailurePoint where = FailurePoint::openTextFile;
+    struct stat info {};
+    std::optional<mode_t> keptMode;
+    if (::stat(file.path.c_str(), &info) == 0) {
+        // Refused here as writing in place would refuse it, before anything is created.
+        if (S_ISDIR(info.st_mode) || ::access(file.path.c_str(), W_OK) != 0) {
+            fail(ErrorCode::pathFileAccessError, where);
+        }
+        const DescriptorGuard existing(
+            ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (existing.get() >= 0 && lockedElsewhere(existing.get(), LOCK_EX)) {
+            fail(ErrorCode::permissionDenied, where);
+        }
+        keptMode = info.st_mode & 07777;
+    } else if (errno == ENOTDIR || folderMissing(file.path)) {
+        fail(ErrorCode::pathNotFound, where);
+    }
+
+    std::mt19937 random(std::random_device{}());
+    constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::filesystem::path candidate = temporaryName(file.path, random);
+        // Mode 0666 lets the umask decide for a new file, as creating it in place would.
+        const int descriptor =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            if (keptMode) {
+                ::fchmod(descriptor, *keptMode);
+            }
+            file.descriptor = descriptor;
+            file.temporaryPath = candidate;
+            return;
+        }
+        if (errno != EEXIST) {
+            fail(openFailure(file.path, errno, createFailures, ErrorCode::tooManyFiles), where);
+        }
+    }
+    fail(ErrorCode::tooManyFiles, where);
+}
+
+void flushBuffer(TextFile& file, FailurePoint where) {
+    std::size_t written = 0;
+    while (written < file.bufferLength) {
+        const ssize_t count =
+            ::write(file.descriptor, file.buffer.data() + written, file.bufferLength - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
+        }
+        if (count == 0) {
+            fail(ErrorCode::diskFull, where);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    file.bufferLength = 0;
+}
+
+// Makes the finished temporary file the file itself, durably: data, then name, then folder.
+void commit(TextFile& file) {
+    constexpr FailurePoint where = FailurePoint::closeTextFile;
+    flushBuffer(file, where);
+    if (::fsync(file.descriptor) != 0) {
+        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
+    }
+    const int descriptor = std::exchange(file.descriptor, -1);
+    if (::close(descriptor) != 0) {
+        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
+    }
+    if (::rename(file.temporaryPath.c_str(), file.path.c_str()) != 0) {
+        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
+    }
+    file.temporaryPath.clear();
+    std::filesystem::path folder = file.path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const DescriptorGuard folderDescriptor(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems cannot sync a folder (EINVAL); the rename itself has been done.
+    if (folderDescriptor.get() >= 0 && ::fsync(folderDescriptor.get()) != 0 && errno != EINVAL) {
+        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
+    }
+}
+
+// The next byte of a reading channel: the pushed-back byte first, then the file's bytes up to
+// its physical end or its first byte 26. Bytes 0 are skipped here, so no value ever holds one.
+std::optional<unsigned char> nextByte(TextFile& file) {
+    if (file.pushedBack) {
+        return std::exchange(file.pushedBack, std::nullopt);
+    }
+    while (!file.atEnd) {
+        if (file.bufferPosition == file.bufferLength) {
+            const ssize_t count = ::read(file.descriptor, file.buffer.data(), file.buffer.size());
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                fail(ErrorCode::pathFileAccessError, FailurePoint::readField);
+            }
+            file.bufferLength = static_cast<std::size_t>(count);
+            file.bufferPosition = 0;
+            file.atEnd = count == 0;
+            continue;
+        }
+        const unsigned char byte = file.buffer[file.bufferPosition++];
+        if (byte == endOfFileMark) {
+            file.atEnd = true;
+        } else if (byte != 0) {
+            return byte;
+        }
+    }
+    return std::nullopt;
+}
+
+// Consumes `wanted` if it comes next; any other byte is returned to the file.
+void consumeIfNext(TextFile& file, unsigned char wanted) {
+    const std::optional<unsigned char> byte = nextByte(file);
+    if (byte && *byte != wanted) {
+        file.pushedBack = byte;
+    }
+}
+
+// The first byte of a field: blanks before it are skipped, and the end of the file in their
+// place means the reader has run past the last field.
+unsigned char fieldStart(TextFile& file) {
+    std::optional<unsigned char> byte = nextByte(file);
+    while (byte == blank) {
+        byte = nextByte(file);
+    }
+    if (!byte) {
+        fail(ErrorCode::inputPastEndOfFile, FailurePoint::readField);
+    }
+    return *byte;
+}
+
+// After a closing quote or a blank that ended a field: blanks, then a comma or a line end
+// belongs to this field; any other byte starts the next one.
+void finishField(TextFile& file) {
+    std::optional<unsigned char> byte = nextByte(file);
+    while (byte == blank) {
+        byte = nextByte(file);
+    }
+    if (!byte || *byte == comma) {
+        return;
+    }
+    if (*byte == carriageReturn) {
+        consumeIfNext(file, lineFeed);
+        return;
+    }
+    file.pushedBack = byte;
+}
+
+std::string quotedField(TextFile& file) {
+    std::string value;
+    for (std::optional<unsigned char> byte = nextByte(file); byte && *byte != quote;
+         byte = nextByte(file)) {
+        value += static_cast<char>(*byte);
+    }
+    finishField(file);
+    return value;
+}
+
+std::string unquotedField(TextFile& file, unsigned char first) {
+    std::string collected;
+    for (std::optional<unsigned char> byte = first; byte; byte = nextByte(file)) {
+        if (*byte == comma) {
+            break;
+        }
+        if (*byte == carriageReturn) {
+            consumeIfNext(file, lineFeed);
+            break;
+        }
+        if (*byte == lineFeed) {
+            // A line feed never ends the field; one followed by a carriage return goes with it.
+            consumeIfNext(file, carriageReturn);
+            continue;
+        }
+        collected += static_cast<char>(*byte);
+    }
+    const std::size_t begin = collected.find_first_not_of(std::string{char(blank), char(tab)});
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = collected.find_last_not_of(char(blank));
+    return collected.substr(begin, end - begin + 1);
+}
+
+std::string numberFieldText(TextFile& file) {
+    std::string collected;
+    for (std::optional<unsigned char> byte = fieldStart(file); byte; byte = nextByte(file)) {
+        if (*byte == comma) {
+            break;
+        }
+        if (*byte == carriageReturn) {
+            consumeIfNext(file, lineFeed);
+            break;
+        }
+        if (*byte == blank) {
+            finishField(file);
+            break;
+        }
+        collected += static_cast<char>(*byte);
+    }
+    return collected;
+}
+
+constexpr std::array<std::pair<NumberError, ErrorCode>, 2> numberFailures = {{
+    {NumberError::overflow, ErrorCode::overflow},
+    {NumberError::typeMismatch, ErrorCode::typeMismatch},
+}};
+
+} // namespace
+
+Channels::Channels(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+// A run ends through closeAll; channels torn down without it keep the old files as they were.
+Channels::~Channels() {
+    for (int channel = firstChannel; channel <= lastChannel; ++channel) {
+        discard(channel);
+    }
+}
+
+TextFile& Channels::openChannel(int channel, FailurePoint where) {
+    if (channel < firstChannel || channel > lastChannel || !channels_[channel]) {
+        fail(ErrorCode::badFileNameOrNumber, where);
+    }
+    return *channels_[channel];
+}
+
+TextFile& Channels::readingChannel(int channel) {
+    TextFile& file = openChannel(channel, FailurePoint::readField);
+    if (file.mode != FileMode::reading) {
+        fail(ErrorCode::inputPastEndOfFile, FailurePoint::readField);
+    }
+    return file;
+}
+
+void Channels::openTextFile(std::string_view name, int channel, FileMode mode) {
+    constexpr FailurePoint where = FailurePoint::openTextFile;
+    if (channel < firstChannel || channel > lastChannel) {
+        fail(ErrorCode::badFileNameOrNumber, where);
+    }
+    if (channels_[channel]) {
+        fail(ErrorCode::fileAlreadyOpen, where);
+    }
+    if (name.empty()) {
+        fail(ErrorCode::badFileNameOrNumber, where);
+    }
+    auto file = std::make_unique<TextFile>();
+    file->name = name;
+    file->path = folder_ / std::filesystem::path(file->name);
+    file->mode = mode;
+    if (mode == FileMode::reading) {
+        openForReading(*file);
+    } else {
+        openForWriting(*file);
+    }
+    channels_[channel] = std::move(file);
+}
+
+std::string Channels::readField(int channel, TextField) {
+    TextFile& file = readingChannel(channel);
+    const unsigned char first = fieldStart(file);
+    return first == quote ? quotedField(file) : unquotedField(file, first);
+}
+
+float Channels::readField(int channel, NumberField) {
+    TextFile& file = readingChannel(channel);
+    const NumberScan scan = scanNumber(numberFieldText(file));
+    for (const auto& [error, code] : numberFailures) {
+        if (scan.error == error) {
+            fail(code, FailurePoint::readField);
+        }
+    }
+    return scan.value;
+}
+
+void Channels::writeBytes(int channel, std::string_view bytes) {
+    constexpr FailurePoint where = FailurePoint::writeRecord;
+    TextFile& file = openChannel(channel, where);
+    if (file.mode != FileMode::writing) {
+        fail(ErrorCode::badFileMode, where);
+    }
+    for (const char byte : bytes) {
+        file.buffer[file.bufferLength++] = static_cast<unsigned char>(byte);
+        if (file.bufferLength == file.buffer.size()) {
+            try {
+                flushBuffer(file, where);
+            } catch (const FatalError&) {
+                discard(channel);
+                throw;
+            }
+        }
+    }
+}
+
+void Channels::closeTextFile(int channel) {
+    if (channel < firstChannel || channel > lastChannel || !channels_[channel]) {
+        return;
+    }
+    if (channels_[channel]->mode == FileMode::writing) {
+        try {
+            commit(*channels_[channel]);
+        } catch (const FatalError&) {
+            discard(channel);
+            throw;
+        }
+    }
+    discard(channel);
+}
+
+void Channels::closeAll() {
+    for (int channel = firstChannel; channel <= lastChannel; ++channel) {
+        try {
+            closeTextFile(channel);
+        } catch (const FatalError&) {
+            // The program is ending either way (often from a fatal error already being
+            // reported); the failed file has kept its old content and lost its temporary file.
+        }
+    }
+}
+
+void Channels::discard(int channel) {
+    std::unique_ptr<TextFile> file = std::move(channels_[channel]);
+    if (!file) {
+        return;
+    }
+    if (file->descriptor >= 0) {
+        ::close(file->descriptor);
+    }
+    if (!file->temporaryPath.empty()) {
+        ::unlink(file->temporaryPath.c_str());
+    }
+}
+
+void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items) {
+    std::string line;
+    for (const RecordItem& item : items) {
+        if (!line.empty()) {
+            line += ',';
+        }
+        if (const float* number = std::get_if<float>(&item)) {
+            line += formatRecord(*number);
+        } else {
+            line += '"' + std::get<std::string>(item) + '"';
+        }
+    }
+    line += "\r\n";
+    channels.writeBytes(channel, line);
+}
+
+void reportFatalError(Console& console, const FatalError& error) {
+    console.systemLineBreak();
+    console.writeSystemText(fatalReportLine(error.code(), error.where()));
+    console.systemLineBreak();
+    console.systemLineBreak();
+    console.writeSystemText(returnPrompt);
+    console.pause(reportPause);
+    console.flushKeys();
+    console.waitKey();
+    console.systemLineBreak();
+}
+
+void reportBreak(Console& console) {
+    console.systemLineBreak();
+    console.writeSystemText(returnPrompt);
+    console.pause(reportPause);
+    console.flushKeys();
+    console.waitKey();
+    console.systemLineBreak();
+}
+
+} // namespace vorna

@@ -23,9 +23,12 @@ struct NumberField {};
 inline constexpr TextField asText{};
 inline constexpr NumberField asNumber{};
 
-// A sequential text file bound to a channel, with its 512-byte buffer.
+// A sequential text file bound to a channel, with its 512-byte buffer. A file open for
+// writing collects its bytes in a temporary file beside `path` that replaces it at closing.
 struct TextFile {
     std::string name;
+    std::filesystem::path path;
+    std::filesystem::path temporaryPath; // writing only
     FileMode mode = FileMode::reading;
     int descriptor = -1;
     std::array<unsigned char, 512> buffer{};
@@ -57,6 +60,11 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
+    TextFile& openChannel(int channel, FailurePoint where);
+    TextFile& readingChannel(int channel);
+    // Gives the channel back without keeping anything written to it.
+    void discard(int channel);
+
     std::filesystem::path folder_;
     std::array<std::unique_ptr<TextFile>, 256> channels_;
 };

@@ -1,0 +1,400 @@
+#include "console/text_file.h"
+#include "tests/support/game_fixture.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace vorna {
+namespace {
+
+using vorna::testing::TemporaryFolder;
+
+ErrorCode failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FatalError& error) {
+        return error.code();
+    }
+    ADD_FAILURE() << "no fatal error";
+    return ErrorCode::illegalFunctionCall;
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    Channels channels{folder.path()};
+
+    void openToRead(const std::string& bytes) {
+        folder.writeFile("F", bytes);
+        channels.openTextFile("F", 1, FileMode::reading);
+    }
+
+    // Every file name in the folder, to see that no temporary file stays behind.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+struct TextCase {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> fields; // the file holds these fields and nothing more
+};
+
+TEST_F(TextFileTest, TextFieldsFollowTheFieldSyntax) {
+    const std::vector<TextCase> cases = {
+        {"blanks around", "  ABC  \r\n", {"ABC"}},
+        {"quoted keeps blanks", "\"  ABC  \"\r\n", {"  ABC  "}},
+        {"comma splits a line", "one,two\r\n", {"one", "two"}},
+        {"empty line", "\r\n", {""}},
+        {"no line end at the end", "a\r\nb", {"a", "b"}},
+        {"line feeds only", "ab\ncd\nef\r\ngh", {"abcdef", "gh"}},
+        {"line feed then carriage return", "ab\n\rcd\r\n", {"abcd"}},
+        {"carriage return alone", "a\r\rb\r\n", {"a", "", "b"}},
+        {"tabs", "\t\tx\t \t  \r\n", {"x\t \t"}},
+        {"quote inside unquoted", "a\"b\"\r\n", {"a\"b\""}},
+        {"quoted comma and line end", "\"x,\r\ny\"\r\n", {"x,\r\ny"}},
+        {"blanks then comma after quote", "\"q\"   ,z\r\n", {"q", "z"}},
+        {"text after closing quote", "\"q\"tail\r\n", {"q", "tail"}},
+        {"unclosed quote", "\"open\r\nrest", {"open\r\nrest"}},
+        {"byte 26 ends the file",
+         std::string("ab\r\n\x1a"
+                     "cd\r\n"),
+         {"ab"}},
+        {"byte 26 inside a field",
+         std::string("ab\x1a"
+                     "cd"),
+         {"ab"}},
+        {"nul bytes skipped", std::string("a\0b\r\0\n\"c\0\"\0", 11), {"ab", "c"}},
+        {"filler keeps inner blanks", "~ab  cd   \r\n", {"~ab  cd"}},
+    };
+    for (const TextCase& entry : cases) {
+        SCOPED_TRACE(entry.label);
+        openToRead(entry.bytes);
+        for (const std::string& expected : entry.fields) {
+            EXPECT_EQ(channels.readField(1, asText), expected);
+        }
+        EXPECT_EQ(failureOf([&] { channels.readField(1, asText); }), ErrorCode::inputPastEndOfFile);
+        channels.closeTextFile(1);
+    }
+}
+
+TEST_F(TextFileTest, ATwentyTwoLineFileRunsOutAtTheTwentyThirdField) {
+    std::string lines;
+    for (int i = 1; i <= 22; ++i) {
+        lines += "line" + std::to_string(i) + "\r\n";
+    }
+    const std::vector<std::pair<std::string, bool>> files = {
+        {lines, false},
+        {lines.substr(0, lines.size() - 2), false},
+        {lines + "\r\n", true},
+    };
+    for (const auto& [bytes, hasTwentyThird] : files) {
+        openToRead(bytes);
+        for (int i = 1; i <= 22; ++i) {
+            EXPECT_EQ(channels.readField(1, asText), "line" + std::to_string(i));
+        }
+        if (hasTwentyThird) {
+            EXPECT_EQ(channels.readField(1, asText), "");
+        } else {
+            EXPECT_EQ(failureOf([&] { channels.readField(1, asText); }),
+                      ErrorCode::inputPastEndOfFile);
+        }
+        channels.closeTextFile(1);
+    }
+}
+
+TEST_F(TextFileTest, FieldsCrossTheBufferBoundary) {
+    // The carriage return is the buffer's last byte and its line feed the next block's first.
+    const std::string first(511, 'a');
+    const std::string second(1500, 'b');
+    openToRead(first + "\r\n" + second + "\r\n");
+    EXPECT_EQ(channels.readField(1, asText), first);
+    EXPECT_EQ(channels.readField(1, asText), second);
+    EXPECT_EQ(failureOf([&] { channels.readField(1, asText); }), ErrorCode::inputPastEndOfFile);
+}
+
+struct NumberCase {
+    const char* label;
+    std::string bytes;
+    std::vector<float> fields;
+};
+
+TEST_F(TextFileTest, NumberFieldsReadTheNumberAtTheirFront) {
+    const std::vector<NumberCase> cases = {
+        {"best-game record", "25000\r\n", {25000.0F}},
+        {"letter first", "X25\r\n", {0.0F}},
+        {"empty line", "\r\n", {0.0F}},
+        {"blanks and commas", "  1 2,3\r\n4", {1.0F, 2.0F, 3.0F, 4.0F}},
+        {"blanks then comma", "5   ,6\r\n", {5.0F, 6.0F}},
+        {"blank then another field", "7  x\r\n", {7.0F, 0.0F}},
+        {"rest of field ignored", "12abc,-3.5E1\r\n", {12.0F, -35.0F}},
+        {"quote is ordinary", "\"12\",4", {0.0F, 4.0F}},
+        {"hex and type mark", "&HFF,12%\r\n", {255.0F, 12.0F}},
+        {"line feed inside", "8\n9\r\n", {8.0F}},
+        {"record form", ".5\r\n1.234568E+07\r\n", {0.5F, 12345680.0F}},
+    };
+    for (const NumberCase& entry : cases) {
+        SCOPED_TRACE(entry.label);
+        openToRead(entry.bytes);
+        for (const float expected : entry.fields) {
+            EXPECT_EQ(channels.readField(1, asNumber), expected);
+        }
+        EXPECT_EQ(failureOf([&] { channels.readField(1, asNumber); }),
+                  ErrorCode::inputPastEndOfFile);
+        channels.closeTextFile(1);
+    }
+}
+
+TEST_F(TextFileTest, BadNumberFieldsAreFatal) {
+    const std::vector<std::pair<std::string, ErrorCode>> cases = {
+        {"", ErrorCode::inputPastEndOfFile},   {"   ", ErrorCode::inputPastEndOfFile},
+        {"1E39\r\n", ErrorCode::overflow},     {"&H10000\r\n", ErrorCode::overflow},
+        {"2.5%\r\n", ErrorCode::typeMismatch}, {"40000%\r\n", ErrorCode::typeMismatch},
+    };
+    for (const auto& [bytes, code] : cases) {
+        SCOPED_TRACE(bytes);
+        openToRead(bytes);
+        EXPECT_EQ(failureOf([&] { channels.readField(1, asNumber); }), code);
+        channels.closeTextFile(1);
+    }
+}
+
+TEST_F(TextFileTest, ChannelMisuseIsFatal) {
+    folder.writeFile("F", "x\r\n");
+    channels.openTextFile("F", 1, FileMode::reading);
+    channels.openTextFile("G", 2, FileMode::writing);
+    const std::vector<std::pair<std::function<void()>, ErrorCode>> cases = {
+        {[&] { channels.openTextFile("F", 0, FileMode::reading); }, ErrorCode::badFileNameOrNumber},
+        {[&] { channels.openTextFile("F", 256, FileMode::reading); },
+         ErrorCode::badFileNameOrNumber},
+        {[&] { channels.openTextFile("", 3, FileMode::reading); }, ErrorCode::badFileNameOrNumber},
+        {[&] { channels.openTextFile("F", 1, FileMode::writing); }, ErrorCode::fileAlreadyOpen},
+        {[&] { channels.readField(3, asText); }, ErrorCode::badFileNameOrNumber},
+        {[&] { channels.readField(0, asNumber); }, ErrorCode::badFileNameOrNumber},
+        {[&] { channels.readField(2, asText); }, ErrorCode::inputPastEndOfFile},
+        {[&] { writeRecord(channels, 1, {1.0F}); }, ErrorCode::badFileMode},
+        {[&] { writeRecord(channels, 3, {1.0F}); }, ErrorCode::badFileNameOrNumber},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(failureOf(cases[i].first), cases[i].second) << "case " << i;
+    }
+    // The refused operations left both channels as they were.
+    EXPECT_EQ(channels.readField(1, asText), "x");
+    writeRecord(channels, 2, {2.0F});
+    channels.closeTextFile(2);
+    EXPECT_EQ(folder.readFile("G"), "2\r\n");
+}
+
+TEST_F(TextFileTest, ClosingAClosedChannelDoesNothing) {
+    channels.closeTextFile(1);
+    channels.closeTextFile(0);
+    channels.closeTextFile(300);
+    folder.writeFile("F", "x\r\n");
+    channels.openTextFile("F", 1, FileMode::reading);
+    channels.closeTextFile(1);
+    channels.closeTextFile(1);
+    channels.openTextFile("F", 1, FileMode::reading);
+    EXPECT_EQ(channels.readField(1, asText), "x");
+}
+
+TEST_F(TextFileTest, RecordsAreWrittenInTheRecordForm) {
+    const std::vector<std::pair<std::vector<RecordItem>, std::string>> cases = {
+        {{325000.0F}, "325000\r\n"},
+        {{0.5F}, ".5\r\n"},
+        {{-1.0F}, "-1\r\n"},
+        {{1.0F, std::string("ab"), -2.5F}, "1,\"ab\",-2.5\r\n"},
+    };
+    for (const auto& [items, bytes] : cases) {
+        channels.openTextFile("OUT", 1, FileMode::writing);
+        writeRecord(channels, 1, items);
+        channels.closeTextFile(1);
+        EXPECT_EQ(folder.readFile("OUT"), bytes);
+    }
+}
+
+TEST_F(TextFileTest, OpeningFailuresHaveTheirKinds) {
+    folder.writeFile("PLAIN", "x\r\n");
+    std::filesystem::create_directory(folder.path() / "SUB");
+    const std::vector<std::tuple<std::string, FileMode, ErrorCode>> cases = {
+        {"MISSING", FileMode::reading, ErrorCode::fileNotFound},
+        {"NOFOLDER/F", FileMode::reading, ErrorCode::pathNotFound},
+        {"PLAIN/F", FileMode::reading, ErrorCode::pathNotFound},
+        {"SUB", FileMode::reading, ErrorCode::pathFileAccessError},
+        {"NOFOLDER/F", FileMode::writing, ErrorCode::pathNotFound},
+        {"PLAIN/F", FileMode::writing, ErrorCode::pathNotFound},
+        {"SUB", FileMode::writing, ErrorCode::pathFileAccessError},
+    };
+    for (const auto& [name, mode, code] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failureOf([&] { channels.openTextFile(name, 1, mode); }), code);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"PLAIN", "SUB"}));
+}
+
+TEST_F(TextFileTest, AFileLockedByAnotherProgramIsRefused) {
+    folder.writeFile("TOP", "1\r\n");
+    const int other = ::open((folder.path() / "TOP").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::reading); }),
+              ErrorCode::permissionDenied);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::writing); }),
+              ErrorCode::permissionDenied);
+    ::close(other);
+    channels.openTextFile("TOP", 1, FileMode::reading);
+    EXPECT_EQ(channels.readField(1, asNumber), 1.0F);
+}
+
+TEST_F(TextFileTest, PermissionBitsRefuseAccess) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not refuse root";
+    }
+    folder.writeFile("LOCKED", "1\r\n");
+    std::filesystem::permissions(folder.path() / "LOCKED", std::filesystem::perms::none);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("LOCKED", 1, FileMode::reading); }),
+              ErrorCode::pathFileAccessError);
+    folder.writeFile("READONLY", "1\r\n");
+    std::filesystem::permissions(folder.path() / "READONLY", std::filesystem::perms::owner_read);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("READONLY", 1, FileMode::writing); }),
+              ErrorCode::pathFileAccessError);
+    EXPECT_EQ(folder.readFile("READONLY"), "1\r\n");
+    std::filesystem::create_directory(folder.path() / "SHUT");
+    std::filesystem::permissions(folder.path() / "SHUT", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("SHUT/NEW", 1, FileMode::writing); }),
+              ErrorCode::pathFileAccessError);
+}
+
+// Process limits stand in for a full disk and for a full descriptor table; both work as root.
+class LimitedTextFileTest : public TextFileTest {
+protected:
+    void limit(int resource, rlim_t value) {
+        ASSERT_EQ(::getrlimit(resource, &saved_), 0);
+        resource_ = resource;
+        rlimit lowered = saved_;
+        lowered.rlim_cur = value;
+        ASSERT_EQ(::setrlimit(resource, &lowered), 0);
+    }
+    void restore() {
+        if (resource_) {
+            ::setrlimit(*resource_, &saved_);
+        }
+        resource_.reset();
+    }
+    void TearDown() override {
+        restore();
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+    // An over-long write reports failure instead of ending the process.
+    void (*previousHandler_)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    std::optional<int> resource_;
+    rlimit saved_{};
+};
+
+TEST_F(LimitedTextFileTest, ADiskFullAtAFullBufferKeepsTheOldFile) {
+    folder.writeFile("TOP", "25000\r\n");
+    channels.openTextFile("TOP", 1, FileMode::writing);
+    limit(RLIMIT_FSIZE, 100);
+    const std::string text(600, 'x');
+    EXPECT_EQ(failureOf([&] { writeRecord(channels, 1, {text}); }), ErrorCode::diskFull);
+    EXPECT_EQ(folder.readFile("TOP"), "25000\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+    // The failed channel was released.
+    EXPECT_EQ(failureOf([&] { writeRecord(channels, 1, {1.0F}); }), ErrorCode::badFileNameOrNumber);
+}
+
+TEST_F(LimitedTextFileTest, ADiskFullAtClosingKeepsTheOldFile) {
+    folder.writeFile("TOP", "25000\r\n");
+    channels.openTextFile("TOP", 1, FileMode::writing);
+    writeRecord(channels, 1, {std::string(300, 'x')});
+    limit(RLIMIT_FSIZE, 100);
+    EXPECT_EQ(failureOf([&] { channels.closeTextFile(1); }), ErrorCode::diskFull);
+    EXPECT_EQ(folder.readFile("TOP"), "25000\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+}
+
+TEST_F(LimitedTextFileTest, NoDescriptorLeftMeansTooManyFilesForWriting) {
+    folder.writeFile("TOP", "25000\r\n");
+    limit(RLIMIT_NOFILE, 0);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::writing); }),
+              ErrorCode::tooManyFiles);
+    EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::reading); }),
+              ErrorCode::fileNotFound);
+    restore();
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+}
+
+TEST_F(TextFileTest, RewritingReplacesTheFileOnlyAtClosing) {
+    folder.writeFile("TOP", "25000\r\n");
+    std::filesystem::permissions(folder.path() / "TOP", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write |
+                                                            std::filesystem::perms::group_read);
+    channels.openTextFile("TOP", 1, FileMode::writing);
+    writeRecord(channels, 1, {std::string(1000, 'y')});
+    EXPECT_EQ(folder.readFile("TOP"), "25000\r\n");
+    channels.closeTextFile(1);
+    EXPECT_EQ(folder.readFile("TOP"), '"' + std::string(1000, 'y') + "\"\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+    EXPECT_EQ(std::filesystem::status(folder.path() / "TOP").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
+
+TEST_F(TextFileTest, ClosingWithNothingWrittenEmptiesTheFile) {
+    folder.writeFile("TOP", "25000\r\n");
+    channels.openTextFile("TOP", 1, FileMode::writing);
+    channels.closeTextFile(1);
+    EXPECT_EQ(folder.readFile("TOP"), "");
+    channels.openTextFile("TOP", 1, FileMode::reading);
+    EXPECT_EQ(failureOf([&] { channels.readField(1, asNumber); }), ErrorCode::inputPastEndOfFile);
+}
+
+TEST_F(TextFileTest, CloseAllWritesOutOpenFiles) {
+    folder.writeFile("IN", "x\r\n");
+    channels.openTextFile("IN", 1, FileMode::reading);
+    channels.openTextFile("A", 2, FileMode::writing);
+    channels.openTextFile("B", 255, FileMode::writing);
+    writeRecord(channels, 2, {1.0F});
+    writeRecord(channels, 255, {2.0F});
+    channels.closeAll();
+    EXPECT_EQ(folder.readFile("A"), "1\r\n");
+    EXPECT_EQ(folder.readFile("B"), "2\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "IN"}));
+    channels.openTextFile("IN", 1, FileMode::reading);
+}
+
+TEST(TextFileLifetime, ChannelsDroppedWithoutClosingKeepTheOldFile) {
+    TemporaryFolder folder;
+    folder.writeFile("TOP", "25000\r\n");
+    {
+        Channels channels{folder.path()};
+        channels.openTextFile("TOP", 1, FileMode::writing);
+        writeRecord(channels, 1, {1.0F});
+    }
+    EXPECT_EQ(folder.readFile("TOP"), "25000\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+} // namespace
+} // namespace vorna
