@@ -24,13 +24,18 @@ struct SectionLayout {
     std::size_t minWidth;
     std::size_t maxWidth;
     bool digitsOnly = false;
+    // Characters that the game shows with a meaning of their own over this section's cells.
+    std::u32string_view reserved = {};
 };
 
 // Site fields: the game drops the first character of each and keeps the next 78.
 constexpr std::array siteSections = {
-    SectionLayout{"plan", 1, 10, 40, 40},  SectionLayout{"notes", 11, 4, 0, 78},
-    SectionLayout{"title", 15, 1, 1, 39},  SectionLayout{"survey", 16, 2, 0, 78},
-    SectionLayout{"panel", 18, 5, 20, 20}, SectionLayout{"record", 23, 1, 0, 78},
+    SectionLayout{"plan", 1, 10, 40, 40, false, U"\u2591\u2592\u2302o+"},
+    SectionLayout{"notes", 11, 4, 0, 78},
+    SectionLayout{"title", 15, 1, 1, 39},
+    SectionLayout{"survey", 16, 2, 0, 78},
+    SectionLayout{"panel", 18, 5, 20, 20, false, U"x"},
+    SectionLayout{"record", 23, 1, 0, 78},
 };
 constexpr std::array screenSections = {SectionLayout{"screen", 1, 23, 0, 80}};
 constexpr std::array bestSections = {SectionLayout{"best", 1, 1, 1, 11, true}};
@@ -180,6 +185,13 @@ void checkWidth(const SectionLayout& layout, const SourceLine& line, int row, Pr
     if (layout.digitsOnly && !std::all_of(line.text.begin(), line.text.end(),
                                           [](char32_t c) { return c >= U'0' && c <= U'9'; })) {
         problems.add(line.lineNumber, what + " and must hold digits only");
+    }
+    for (std::size_t i = 0; i < width; ++i) {
+        if (layout.reserved.find(line.text[i]) != std::u32string_view::npos) {
+            problems.add(line.lineNumber, "character " + std::to_string(i + 1) + " '" +
+                                              utf8Encode(line.text[i]) +
+                                              "' means something else on the game's screen");
+        }
     }
 }
 
