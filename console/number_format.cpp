@@ -179,8 +179,9 @@ std::string formatPicture(std::string_view mask, float value) {
         return '%' + body;
     }
     // Far too wide: the overflow mark, the sign and dollar sign, then the free form's
-    // exponent layout of the value.
-    return '%' + prefix + exponentLayout(roundDigits(decimalDigits(value), 7));
+    // exponent layout of the value, never narrower than the field.
+    const std::string shown = '%' + prefix + exponentLayout(roundDigits(decimalDigits(value), 7));
+    return std::string(layout.width - std::min(layout.width, shown.size()), ' ') + shown;
 }
 
 namespace {

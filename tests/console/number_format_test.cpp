@@ -143,7 +143,9 @@ TEST(PictureForm, PercentOverflowStopsFourCharactersPastTheField) {
 TEST(PictureForm, FarTooWideBodyUsesTheExponentLayout) {
     EXPECT_EQ(formatPicture("###", 12345678.0F), "%1.234568E+07");
     EXPECT_EQ(formatPicture("###", -12345678.0F), "%-1.234568E+07");
-    EXPECT_EQ(formatPicture("$$######,", 1.0E10F), "%$1E+10");
+    // Never narrower than the field, whatever the exponent layout saves.
+    EXPECT_EQ(formatPicture("$$######,", 1.0E10F), "  %$1E+10");
+    EXPECT_EQ(formatPicture("$$######,", -1.5E30F), "%-$1.5E+30");
 }
 
 TEST(PictureForm, NegativeZeroShowsNoMinus) {
