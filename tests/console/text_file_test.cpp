@@ -242,9 +242,12 @@ TEST_F(TextFileTest, OpeningFailuresHaveTheirKinds) {
         {"PLAIN/F", FileMode::writing, ErrorCode::pathNotFound},
         {"SUB", FileMode::writing, ErrorCode::pathFileAccessError},
     };
-    for (const auto& [name, mode, code] : cases) {
+    for (const auto& entry : cases) {
+        const auto& [name, mode, code] = entry;
         SCOPED_TRACE(name);
-        EXPECT_EQ(failureOf([&] { channels.openTextFile(name, 1, mode); }), code);
+        EXPECT_EQ(
+            failureOf([&] { channels.openTextFile(std::get<0>(entry), 1, std::get<1>(entry)); }),
+            code);
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"PLAIN", "SUB"}));
 }
