@@ -30,7 +30,7 @@ std::string trimmed(std::string text) {
 }
 
 // The test card in a tmux pane: `before` and `after` hold `stty -g` of the pane's tty around
-// the card, `status` its exit status; the pane stays open afterwards.
+// the card, `status` its exit status, `done` marks the end; the pane stays open afterwards.
 class TerminalCard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,14 +56,14 @@ protected:
         options.command = "stty -g > " + in("before") + "; " +
                           TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
                           "; echo $? > " + in("status") + "; stty -g > " + in("after") +
-                          "; exec sleep 600";
+                          "; touch " + in("done") + "; exec sleep 600";
         options.environment = {{"TERM", term}, {"LANG", lang}};
         session_.emplace(options);
         ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", startTimeout));
     }
 
     bool waitForExit() {
-        return session_->waitUntil([this] { return std::filesystem::exists(folder_ / "after"); },
+        return session_->waitUntil([this] { return std::filesystem::exists(folder_ / "done"); },
                                    startTimeout);
     }
 
