@@ -124,6 +124,14 @@ TEST_F(ConsoleKeys, FlushKeysEmptiesTheQueueAndTheDevice) {
     EXPECT_EQ(console.pollKey(), "");
 }
 
+TEST_F(ConsoleKeys, AnAnsweringKeyComesAfterTheFlush) {
+    device.type("ab");
+    device.answer("k");
+    console.flushKeys();
+    EXPECT_EQ(device.pendingKeys(), 1U);
+    EXPECT_EQ(console.waitKey(), "k");
+}
+
 TEST_F(ConsoleKeys, PausePresentsThenSleepsOnTheClock) {
     console.writeText("report", false);
     console.pause(250ms);

@@ -17,7 +17,13 @@ void ScriptedDevice::type(std::string_view keys) {
 }
 
 void ScriptedDevice::press(KeyEvent key) {
-    script_.push_back(key);
+    script_.push_back({key, false});
+}
+
+void ScriptedDevice::answer(std::string_view keys) {
+    for (const char c : keys) {
+        script_.push_back({{KeyEvent::Kind::character, static_cast<std::uint8_t>(c)}, true});
+    }
 }
 
 void ScriptedDevice::pressExtended(std::uint8_t scanCode) {
@@ -31,9 +37,9 @@ void ScriptedDevice::present(const Screen& screen, const CursorState& cursor) {
 }
 
 std::optional<KeyEvent> ScriptedDevice::nextKey(std::chrono::milliseconds timeout) {
-    if (!script_.empty()) {
+    if (!script_.empty() && (!script_.front().whenWaiting || timeout.count() > 0)) {
         emptyAnswers_ = 0;
-        const KeyEvent key = script_.front();
+        const KeyEvent key = script_.front().key;
         script_.pop_front();
         return key;
     }

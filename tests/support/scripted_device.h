@@ -34,6 +34,9 @@ public:
     void type(std::string_view keys);
     void press(KeyEvent key);
     void pressExtended(std::uint8_t scanCode);
+    // Keys the player presses only once the game waits for one (a read with a timeout), in
+    // answer to what is on the screen; a flush of the type-ahead queue does not see them.
+    void answer(std::string_view keys);
     std::size_t pendingKeys() const { return script_.size(); }
 
     Devices devices() { return {*this, *this, *this, *this}; }
@@ -61,7 +64,11 @@ public:
     void sleepFor(std::chrono::microseconds duration) override;
 
 private:
-    std::deque<KeyEvent> script_;
+    struct ScriptedKey {
+        KeyEvent key;
+        bool whenWaiting = false;
+    };
+    std::deque<ScriptedKey> script_;
     std::vector<Tone> tones_;
     int beeps_ = 0;
     int silences_ = 0;
