@@ -165,7 +165,7 @@ TEST_P(BadSiteFiles, StopTheProgramWithTheReport) {
     } else {
         fixture.folder.writeFile(bad.name, bad.bytes);
     }
-    fixture.device.type("x");
+    fixture.device.answer("x");
     const auto status = fixture.run();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
