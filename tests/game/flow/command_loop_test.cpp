@@ -122,7 +122,8 @@ TEST_F(CommandLoop, ToolKeysInEitherCaseDigAndRedraw) {
 TEST_F(CommandLoop, EscGoesStraightToTheClosingTally) {
     fixture.device.pressExtended(right);
     fixture.device.type("s\x1b");
-    const float money = 25000 - 21 * 36;
+    // Next to the dig area's corner the block tool uncovers two rows of five.
+    const float money = 25000 - 10 * 36;
     EXPECT_EQ(runLoop(), Phase::showFinalTally);
     EXPECT_EQ(fixture.game.state.wealth, money);
     EXPECT_TRUE(fixture.device.tones().empty());
