@@ -6,8 +6,6 @@
 
 namespace vorna {
 
-namespace {
-
 Phase runPhase(Game& game, Phase phase) {
     switch (phase) {
     case Phase::startProgram:
@@ -33,6 +31,8 @@ Phase runPhase(Game& game, Phase phase) {
     }
     return Phase::ended;
 }
+
+namespace {
 
 // After a fatal error the program ends with status 1, so that a failure is never reported as
 // success to the shell.

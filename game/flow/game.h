@@ -53,6 +53,9 @@ struct Game {
     std::string stopReason;
 };
 
+// Runs one phase and returns the next.
+Phase runPhase(Game& game, Phase phase);
+
 // Runs phases from `first` until the program ends; returns the process exit status.
 int runGame(Game& game, Phase first = Phase::startProgram);
 
