@@ -4,14 +4,18 @@
 #include "platform/terminal_restore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <term.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +50,16 @@ std::vector<std::pair<int, std::uint8_t>> runTimeKeyCodes() {
         }
     }
     return codes;
+}
+
+// Once the terminal has hung up (or input is no terminal one can read) every read fails at
+// once; waiting on would spin.
+bool inputLost(int readErrno) {
+    if (readErrno == EIO || readErrno == EBADF) {
+        return true;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool localeIsUtf8() {
@@ -250,11 +264,20 @@ std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
         const SteadyTime now = std::chrono::steady_clock::now();
         wtimeout(stdscr, readTimeoutMs(now, deadline));
         wint_t typed = 0;
+        errno = 0;
         const int result = wget_wch(stdscr, &typed);
+        const int readErrno = errno;
         if (result == ERR) {
             if (const auto escape = decoder_.escapeTimedOut()) {
                 pending_.push_back(*escape);
                 break;
+            }
+            if (inputLost(readErrno)) {
+                // Nobody is left to play; end as a hangup ends a terminal program. Where
+                // hangups are ignored, at least wait out the timeout instead of spinning.
+                ::raise(SIGHUP);
+                std::this_thread::sleep_until(deadline);
+                return std::nullopt;
             }
             const SteadyTime after = std::chrono::steady_clock::now();
             toggleBlinkIfDue(after);

@@ -72,6 +72,10 @@ void armTerminalRestore(int ttyFd) {
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
         ::sigaction(handledSignals[i], &action, &state.previous[i]);
+        // A signal the caller ignores (nohup) stays ignored.
+        if (state.previous[i].sa_handler == SIG_IGN) {
+            ::sigaction(handledSignals[i], &state.previous[i], nullptr);
+        }
     }
     state.armed = true;
 }

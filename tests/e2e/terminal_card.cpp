@@ -2,13 +2,15 @@
 // pairs of the game and a blinking cell, then the PC forms of the keys it receives, shown on
 // row 21 and appended to the file named on the command line ("c 65 <µs>" for a character,
 // "e 72 <µs>" for an extended key, with the wall-clock time it arrived). The file starts
-// with "pid <n>". The card ends on the key q.
+// with "pid <n>". A second argument sets how long each wait for a key lasts, in
+// milliseconds (default 1000), to measure a program that polls often. The card ends on q.
 
 #include "platform/terminal.h"
 
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -56,8 +58,9 @@ Screen testCard() {
 }
 
 std::string keyForm(KeyEvent key) {
-    const std::string code = std::to_string(key.code);
-    return key.kind == KeyEvent::Kind::extended ? "0:" + code : code;
+    std::string form = key.kind == KeyEvent::Kind::extended ? "0:" : "";
+    form.append(std::to_string(key.code));
+    return form;
 }
 
 long long wallClockMicroseconds() {
@@ -75,12 +78,13 @@ int main(int argc, char** argv) {
         keysFile.open(argv[1], std::ios::app);
         keysFile << "pid " << ::getpid() << std::endl;
     }
+    const std::chrono::milliseconds waitMs(argc > 2 ? std::atoi(argv[2]) : 1000);
     vorna::Terminal terminal;
     Screen screen = testCard();
     terminal.present(screen, vorna::CursorState{});
     std::string shown;
     while (true) {
-        const auto key = terminal.nextKey(std::chrono::seconds(1));
+        const auto key = terminal.nextKey(waitMs);
         if (!key) {
             continue;
         }
@@ -91,7 +95,10 @@ int main(int argc, char** argv) {
         if (*key == KeyEvent{KeyEvent::Kind::character, 'q'}) {
             break;
         }
-        shown += (shown.empty() ? "" : " ") + keyForm(*key);
+        if (!shown.empty()) {
+            shown.push_back(' ');
+        }
+        shown.append(keyForm(*key));
         const std::size_t room = vorna::screenColumns - keysLabel.size() - 1;
         if (shown.size() > room) {
             shown.erase(0, shown.size() - room);
