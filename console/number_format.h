@@ -19,9 +19,10 @@ std::string formatRecord(float value);
 enum class NumberError { none, overflow, typeMismatch };
 
 struct NumberScan {
-    bool found = false;      // a number stood at the front of the text
-    float value = 0.0F;      // its value (0 when none was found)
-    std::size_t length = 0;  // characters taken, leading blanks and type mark included
+    bool found = false;     // a number stood at the front of the text
+    float value = 0.0F;     // its value (0 when none was found)
+    std::size_t length = 0; // characters taken, leading blanks and type mark included; 0 when
+                            // no number was found
     NumberError error = NumberError::none;
 };
 

@@ -49,17 +49,9 @@ ErrorCode lookup(std::span<const ErrnoKind> table, int number, ErrorCode otherwi
     return otherwise;
 }
 
-// Opening an existing file for reading; anything else is "File not found".
-constexpr std::array<ErrnoKind, 5> readOpenFailures = {{
-    {ENOTDIR, ErrorCode::pathNotFound},
-    {EACCES, ErrorCode::pathFileAccessError},
-    {EPERM, ErrorCode::pathFileAccessError},
-    {EISDIR, ErrorCode::pathFileAccessError},
-    {EROFS, ErrorCode::pathFileAccessError},
-}};
-
-// Creating the file that a writing channel collects into; anything else is "Too many files".
-constexpr std::array<ErrnoKind, 5> createFailures = {{
+// Refusals when opening a file, or creating the one a writing channel collects into. Other
+// failures are "File not found" for reading and "Too many files" for writing.
+constexpr std::array<ErrnoKind, 5> accessFailures = {{
     {ENOTDIR, ErrorCode::pathNotFound},
     {EACCES, ErrorCode::pathFileAccessError},
     {EPERM, ErrorCode::pathFileAccessError},
@@ -84,12 +76,11 @@ bool folderMissing(const std::filesystem::path& path) {
     return ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
-ErrorCode openFailure(const std::filesystem::path& path, int number,
-                      std::span<const ErrnoKind> table, ErrorCode otherwise) {
+ErrorCode openFailure(const std::filesystem::path& path, int number, ErrorCode otherwise) {
     if (number == ENOENT && folderMissing(path)) {
         return ErrorCode::pathNotFound;
     }
-    return lookup(table, number, otherwise);
+    return lookup(accessFailures, number, otherwise);
 }
 
 // Closes a descriptor on every way out unless released.
@@ -119,7 +110,7 @@ void openForReading(TextFile& file) {
     constexpr FailurePoint where = FailurePoint::openTextFile;
     DescriptorGuard descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
     if (descriptor.get() < 0) {
-        fail(openFailure(file.path, errno, readOpenFailures, ErrorCode::fileNotFound), where);
+        fail(openFailure(file.path, errno, ErrorCode::fileNotFound), where);
     }
     // Opening a folder for reading succeeds on Linux; only its type tells.
     struct stat info {};
@@ -180,7 +171,7 @@ void openForWriting(TextFile& file) {
             return;
         }
         if (errno != EEXIST) {
-            fail(openFailure(file.path, errno, createFailures, ErrorCode::tooManyFiles), where);
+            fail(openFailure(file.path, errno, ErrorCode::tooManyFiles), where);
         }
     }
     fail(ErrorCode::tooManyFiles, where);

@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::filesystem::path folder = makeFolder();
     const std::uint8_t choice = data[0];
     {
-        std::ofstream out(folder / "F", std::ios::binary | std::ios::trunc);
+        // A fresh file each time: ext4 flushes a file emptied and rewritten in place when it is
+        // closed, which would make every run wait for the disk.
+        std::filesystem::remove(folder / "F");
+        std::ofstream out(folder / "F", std::ios::binary);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     }
 
