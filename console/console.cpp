@@ -27,10 +27,11 @@ constexpr std::uint8_t keyEnter = 13;
 constexpr std::uint8_t keyEscape = 27;
 constexpr std::uint8_t keyBreak = 3;
 
-// How long one console call may block on the keyboard: short while the game polls, so a key
-// still arrives within a few milliseconds; longer while it waits for a key, so the terminal
-// device gets regular turns for its own work (the blink emulation).
-constexpr std::chrono::milliseconds idlePollTimeout{10};
+// How long one console call may block on the keyboard. The keyboard answers as soon as a key
+// comes, so these bound only how long an empty call blocks: long enough that a game polling
+// in a loop wakes rarely and uses no measurable CPU, short enough that the terminal device
+// gets regular turns for its own work (the blink emulation).
+constexpr std::chrono::milliseconds idlePollTimeout{50};
 constexpr std::chrono::milliseconds keyWaitTimeout{100};
 
 // One clock tick of the tone timer, in seconds.

@@ -65,7 +65,7 @@ TEST_F(ConsoleKeys, FirstEmptyPollReturnsAtOnceAndLaterOnesIdleBriefly) {
     EXPECT_EQ(console.pollKey(), "");
     const auto idle = device.elapsed();
     EXPECT_GT(idle, 0us);
-    EXPECT_LE(idle, 20ms) << "a key must still reach a polling game within a few milliseconds";
+    EXPECT_LE(idle, 100ms) << "an empty poll must still return promptly";
 
     EXPECT_EQ(console.pollKey(), "");
     EXPECT_EQ(device.elapsed(), 2 * idle);
