@@ -1,6 +1,11 @@
 # Every target of ours builds with the same strict warnings.
 function(vorna_target_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    # GCC 12 at -O2 and above reports overlapping copies inside std::string concatenation
+    # that cannot happen (GCC bug 105329), so that one warning stays off for it.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A library from the .cpp files of one folder, globbed so that new files join without edits here.

@@ -88,7 +88,7 @@ std::string exponentLayout(const Decimal& decimal) {
         text.append(decimal.digits, 1);
     }
     const int power = n + decimal.exponent - 1;
-    std::array<char, 8> tail{};
+    std::array<char, 16> tail{};
     std::snprintf(tail.data(), tail.size(), "E%c%02d", power < 0 ? '-' : '+', std::abs(power));
     return text + tail.data();
 }
@@ -146,7 +146,9 @@ constexpr std::size_t percentOverflowLimit = 4;
 
 std::string formatNumber(float value) {
     // A negative zero compares equal to zero and so gets the blank sign place.
-    return (value < 0.0F ? "-" : " ") + freeLayout(value);
+    std::string text(1, value < 0.0F ? '-' : ' ');
+    text += freeLayout(value);
+    return text;
 }
 
 std::string formatRecord(float value) {

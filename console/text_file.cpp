@@ -127,7 +127,9 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt
     constexpr std::string_view letters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    std::string name = "." + target.filename().string() + ".";
+    std::string name(1, '.');
+    name += target.filename().string();
+    name += '.';
     for (int i = 0; i < 6; ++i) {
         name += letters[pick(random)];
     }
