@@ -20,6 +20,8 @@ Phase showFinalTally(Game& game);
 // Operations inside a phase. Those that can end the phase return the next phase when they do.
 std::optional<Phase> showBriefing(Game& game);
 void drawScreenTemplate(Game& game);
+// Writes 56 blanks over each row of the site window in the current colours.
+void blankSiteWindow(Game& game);
 void drawViewport(Game& game);
 std::optional<Phase> digBlock(Game& game);
 std::optional<Phase> digTrench(Game& game);

@@ -38,11 +38,7 @@ void drawClosingBox(Game& game) {
     const bool completed = state.expedition == completedExpedition;
 
     console.setColors(15, 1);
-    const std::string blank(56, ' ');
-    for (int row = 4; row <= 16; ++row) {
-        console.moveCursor(row, 13);
-        console.writeText(blank, true);
-    }
+    blankSiteWindow(game);
     console.moveCursor(6, 30);
     console.writeText(completed ? " CONGRATULATIONS!" : "THANKS FOR PLAYING!", true);
     if (completed) {

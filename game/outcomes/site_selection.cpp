@@ -10,14 +10,6 @@ constexpr float firstSite = 1;
 constexpr float lastSite = 10;
 constexpr char sitePrompt[] = "ENTER SITE # (1 - 10) AND PRESS RETURN: ";
 
-void blankSiteWindow(Console& console) {
-    const std::string blank(56, ' ');
-    for (int row = 4; row <= 16; ++row) {
-        console.moveCursor(row, 13);
-        console.writeText(blank, true);
-    }
-}
-
 } // namespace
 
 // The number is kept as typed, fraction and all; the set-up rounds it to pick the site.
@@ -26,7 +18,7 @@ Phase selectSite(Game& game) {
     GameState& state = game.state;
     do {
         console.setColors(15, 0);
-        blankSiteWindow(console);
+        blankSiteWindow(game);
         console.moveCursor(8, 20);
         state.expedition = console.promptNumber(sitePrompt);
     } while (state.expedition < firstSite || state.expedition > lastSite);

@@ -59,6 +59,14 @@ void drawScreenTemplate(Game& game) {
     }
 }
 
+void blankSiteWindow(Game& game) {
+    const std::string blank(56, ' ');
+    for (int row = 4; row <= 16; ++row) {
+        game.console.moveCursor(row, 13);
+        game.console.writeText(blank, true);
+    }
+}
+
 std::optional<Phase> showBriefing(Game& game) {
     Console& console = game.console;
     console.setColors(15, 1);
