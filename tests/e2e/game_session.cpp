@@ -1,0 +1,219 @@
+#include "tests/e2e/game_session.h"
+
+#include "game/flow/phases.h"
+#include "platform/colour_map.h"
+#include "platform/cp437.h"
+#include "tests/support/game_fixture.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace vorna::e2e {
+
+namespace {
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The output of a shell command line, trailing line ends removed.
+std::string commandOutput(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    std::string output;
+    std::array<char, 512> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), got);
+    }
+    ::pclose(pipe);
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    return output;
+}
+
+std::string q(const std::filesystem::path& path) {
+    return TmuxSession::shellQuote(path.string());
+}
+
+// The glyphs of one captured row, one UTF-8 string per column.
+std::vector<std::string> rowGlyphs(const std::string& row) {
+    std::vector<std::string> columns;
+    for (std::size_t i = 0; i < row.size();) {
+        const auto lead = static_cast<unsigned char>(row[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        columns.push_back(row.substr(i, length));
+        i += length;
+    }
+    return columns;
+}
+
+} // namespace
+
+GameFolder::GameFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorna-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    root_ = pattern;
+    std::filesystem::create_directory(game());
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(VORNA_E2E_SOURCE_DIR) / "data")) {
+        if (entry.path().filename().string().starts_with("VORNA.")) {
+            std::filesystem::copy_file(entry.path(), game() / entry.path().filename());
+        }
+    }
+}
+
+GameFolder::~GameFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void GameFolder::writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(game() / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string GameFolder::readFile(const std::string& name) const {
+    return readWholeFile(game() / name);
+}
+
+void GameFolder::removeFile(const std::string& name) const {
+    std::filesystem::remove(game() / name);
+}
+
+std::optional<std::string> GameSession::unavailable(bool fixedSeed) {
+    if (!TmuxSession::tmuxAvailable()) {
+        return "tmux is not installed";
+    }
+    if (fixedSeed && std::string_view(VORNA_FAKETIME_LIBRARY).empty()) {
+        return "libfaketime is not installed";
+    }
+    return std::nullopt;
+}
+
+GameSession::GameSession(const GameFolder& folder, Options options) : folder_(folder) {
+    // The settings before the game are taken in the pane itself, then the shell becomes the
+    // game, so that the pane's process is the game's.
+    std::string command = "cd " + q(folder.game()) + " && stty -g > " +
+                          q(folder.root() / "stty-before") + " && exec env";
+    if (options.fixedSeed) {
+        // Only the time of day stands still; the monotonic clock times the tones.
+        command += " FAKETIME=" + TmuxSession::shellQuote(frozenTime) +
+                   " FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" +
+                   TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
+    }
+    command +=
+        " " + TmuxSession::shellQuote(VORNA_GAME_BINARY) + " 2> " + q(folder.root() / "stderr");
+    TmuxSession::Options paneOptions;
+    paneOptions.command = command;
+    paneOptions.rows = options.rows;
+    paneOptions.environment = {{"LANG", "C.UTF-8"},
+                               {"TERM", "xterm-256color"},
+                               {"TZ", "UTC"},
+                               {"SDL_AUDIODRIVER", "dummy"}};
+    pane_.emplace(paneOptions);
+}
+
+bool GameSession::waitForTextAt(int row, int column, std::string_view expected,
+                                std::chrono::milliseconds timeout) {
+    const int length = static_cast<int>(rowGlyphs(std::string(expected)).size());
+    return pane_->waitUntil([&] { return text(row, column, length) == expected; }, timeout);
+}
+
+std::string GameSession::text(int row, int column, int length) {
+    const auto rows = pane_->captureText();
+    if (row < 1 || static_cast<std::size_t>(row) > rows.size()) {
+        return {};
+    }
+    auto columns = rowGlyphs(rows[static_cast<std::size_t>(row - 1)]);
+    // captureText drops trailing blanks.
+    columns.resize(std::max(columns.size(), static_cast<std::size_t>(column - 1 + length)), " ");
+    std::string result;
+    for (int i = column - 1; i < column - 1 + length; ++i) {
+        result += columns[static_cast<std::size_t>(i)];
+    }
+    return result;
+}
+
+pid_t GameSession::gamePid() {
+    return static_cast<pid_t>(std::atoi(pane_->query("#{pane_pid}").c_str()));
+}
+
+std::optional<int> GameSession::waitForExit(std::chrono::milliseconds timeout) {
+    if (!pane_->waitUntil([this] { return exited(); }, timeout) || exitSignal() != 0) {
+        return std::nullopt;
+    }
+    return std::atoi(pane_->query("#{pane_dead_status}").c_str());
+}
+
+int GameSession::exitSignal() {
+    return std::atoi(pane_->query("#{pane_dead_signal}").c_str());
+}
+
+std::string GameSession::terminalSettings() {
+    return commandOutput("stty -g < " + TmuxSession::shellQuote(pane_->query("#{pane_tty}")));
+}
+
+std::string GameSession::settingsBefore() const {
+    std::string settings = readWholeFile(folder_.root() / "stty-before");
+    while (!settings.empty() && settings.back() == '\n') {
+        settings.pop_back();
+    }
+    return settings;
+}
+
+std::string GameSession::errorOutput() const {
+    return readWholeFile(folder_.root() / "stderr");
+}
+
+std::string glyphs(std::string_view bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        text += cp437ToUtf8(static_cast<std::uint8_t>(byte));
+    }
+    return text;
+}
+
+int terminalColour(int pcColour) {
+    return nearestXterm256(pcPalette.at(static_cast<std::size_t>(pcColour)));
+}
+
+PlannedExpedition plannedExpedition(std::optional<int> chosenSite) {
+    vorna::testing::GameFixture fixture;
+    fixture.useShippedData();
+    fixture.device.setTimeOfDay({frozenHours, 0, 0, 0});
+    Game& game = fixture.game;
+    startProgram(game);
+    startNewGame(game);
+    beginExpedition(game);
+    if (chosenSite) {
+        // Site selection draws no random numbers: it only sets the expedition.
+        game.state.expedition = static_cast<float>(*chosenSite);
+        beginExpedition(game);
+    }
+    return {game.state, game.siteLines, game.siteGrid};
+}
+
+std::string PlannedExpedition::buried(int row, int column) const {
+    return glyphs(siteGrid.buriedGrid.at(static_cast<std::size_t>(row))
+                      .substr(static_cast<std::size_t>(column - 1), 1));
+}
+
+std::vector<std::string> stepsTo(int row, int column) {
+    // The marker starts on grid row 7, column 28.
+    std::vector<std::string> steps(static_cast<std::size_t>(row - 7), "Down");
+    steps.insert(steps.end(), static_cast<std::size_t>(column - 28), "Right");
+    return steps;
+}
+
+} // namespace vorna::e2e

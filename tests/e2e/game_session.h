@@ -1,0 +1,119 @@
+#pragma once
+
+#include "game/flow/game.h"
+#include "tests/e2e/tmux_session.h"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace vorna::e2e {
+
+using namespace std::chrono_literals;
+
+// How long a test waits for the game to show something before it gives up.
+inline constexpr auto screenTimeout = 8s;
+
+// The frozen time of day under which a game runs with a fixed seed, and the same time as the
+// game's clock sees it.
+inline constexpr const char* frozenTime = "2026-01-01 12:00:00";
+inline constexpr int frozenHours = 12;
+
+// A fresh game folder in a temporary directory, filled from the shipped data; removed with the
+// object. Files beside the game folder hold what a session records about its run.
+class GameFolder {
+public:
+    GameFolder();
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path game() const { return root_ / "game"; }
+
+    void writeFile(const std::string& name, const std::string& bytes) const;
+    std::string readFile(const std::string& name) const;
+    void removeFile(const std::string& name) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// The vorna binary in a tmux pane, started in a game folder with LANG=C.UTF-8,
+// TERM=xterm-256color and TZ=UTC; its stderr goes to a file.
+class GameSession {
+public:
+    struct Options {
+        int rows = 25;
+        // Run under a frozen clock, so that the seed is the one of `frozenTime`.
+        bool fixedSeed = true;
+    };
+
+    // Why the game cannot run here (no tmux, no libfaketime for a fixed seed), if it cannot.
+    static std::optional<std::string> unavailable(bool fixedSeed = true);
+
+    GameSession(const GameFolder& folder, Options options);
+    explicit GameSession(const GameFolder& folder) : GameSession(folder, Options{}) {}
+
+    TmuxSession& pane() { return *pane_; }
+
+    void keys(const std::vector<std::string>& keys) { pane_->sendKeys(keys); }
+    void type(std::string_view text) { pane_->sendLiteral(text); }
+    bool waitFor(std::string_view text, std::chrono::milliseconds timeout = screenTimeout) {
+        return pane_->waitForText(text, timeout);
+    }
+    // Waits until `length` glyphs at (row, column), counted from 1, read `expected`.
+    bool waitForTextAt(int row, int column, std::string_view expected,
+                       std::chrono::milliseconds timeout = screenTimeout);
+
+    // Glyphs of the pane as UTF-8, from (row, column), counted from 1.
+    std::string text(int row, int column, int length);
+    std::vector<std::vector<PaneCell>> cells() { return pane_->captureCells(); }
+
+    // The process id of the game: the pane runs it directly.
+    pid_t gamePid();
+    // The exit status of the game once its process has ended; std::nullopt on a time-out or
+    // when a signal ended it.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = screenTimeout);
+    // The signal that ended the game, once it has ended; 0 when it exited.
+    int exitSignal();
+    bool exited() { return pane_->query("#{pane_dead}") == "1"; }
+
+    // `stty -g` of the pane's terminal, from outside; and as it was before the game started.
+    std::string terminalSettings();
+    std::string settingsBefore() const;
+    std::string errorOutput() const;
+
+private:
+    const GameFolder& folder_;
+    std::optional<TmuxSession> pane_;
+};
+
+// Glyphs as the terminal shows them: code page 437 bytes in UTF-8.
+std::string glyphs(std::string_view bytes);
+
+// The xterm-256 colour that a PC colour shows as.
+int terminalColour(int pcColour);
+
+// What the game library makes of the frozen time's seed for the shipped data: the state and
+// the site fields of the expedition that is set up first, or, with `chosenSite`, of the one set
+// up after J at the briefing and that site number.
+struct PlannedExpedition {
+    GameState state;
+    std::array<std::string, 24> siteLines;
+    SiteGrid siteGrid;
+
+    // The glyph the window shows for a square once it is uncovered.
+    std::string buried(int row, int column) const;
+};
+PlannedExpedition plannedExpedition(std::optional<int> chosenSite);
+
+// Arrow keys that bring the marker from the start of an expedition onto a grid square.
+std::vector<std::string> stepsTo(int row, int column);
+
+} // namespace vorna::e2e
