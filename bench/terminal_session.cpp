@@ -401,11 +401,40 @@ void measureBytes(FirstSite site) {
                 exit.maxRssKb);
 }
 
-double idleShare(GameProcess& game) {
+// Run time in ns and context switches, summed over the process's threads.
+struct TaskTotals {
+    double runSeconds = 0;
+    long switches = 0;
+};
+
+TaskTotals taskTotals(pid_t pid) {
+    TaskTotals totals;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double runNs = 0;
+        schedstat >> runNs;
+        totals.runSeconds += runNs / 1e9;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                totals.switches += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return totals;
+}
+
+void printIdle(const std::string& label, GameProcess& game) {
     const double before = game.cpuSeconds();
+    const TaskTotals tasksBefore = taskTotals(game.pid());
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double after = game.cpuSeconds();
-    return 100.0 * (after - before) / idleSeconds;
+    const TaskTotals tasksAfter = taskTotals(game.pid());
+    std::printf("  %-26s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.0f wakeups/s\n",
+                label.c_str(), 100.0 * (after - before) / idleSeconds,
+                100.0 * (tasksAfter.runSeconds - tasksBefore.runSeconds) / idleSeconds,
+                static_cast<double>(tasksAfter.switches - tasksBefore.switches) / idleSeconds);
 }
 
 void measureIdle(FirstSite site) {
@@ -414,9 +443,9 @@ void measureIdle(FirstSite site) {
     game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
     std::printf("idle CPU, whole process, %d s each (target below 0.5%% of one core)\n",
                 idleSeconds);
-    std::printf("  %-22s %.3f%%\n", "briefing (waitKey)", idleShare(game));
+    printIdle("briefing (waitKey)", game);
     game.keyBytes(" ");
-    std::printf("  %-22s %.3f%%\n", "command loop", idleShare(game));
+    printIdle("command loop", game);
     Script steer(site);
     steer.moveTo(site.treasureRow - 6, site.treasureColumn - 27, "arrow");
     for (const ScriptKey& key : steer.keys) {
@@ -426,12 +455,12 @@ void measureIdle(FirstSite site) {
     game.readUntil("CONGRATULATIONS", quietGap, frameLimit);
     // The find tone goes on for about 283 ms after the panel stands.
     std::this_thread::sleep_for(milliseconds{500});
-    std::printf("  %-22s %.3f%%\n", "find (waiting for Enter)", idleShare(game));
+    printIdle("find (waiting for Enter)", game);
     game.send("\r");
     game.readUntilQuiet(milliseconds{200});
     game.send("\x1b");
     game.readUntil("Press any key", quietGap, frameLimit);
-    std::printf("  %-22s %.3f%%\n", "closing screen", idleShare(game));
+    printIdle("closing screen", game);
     game.send(" ");
     game.waitForExit();
 }
