@@ -162,10 +162,7 @@ TEST_F(GameOutcomes, EscMidGameGoesToTheClosingScreenAndAnyKeyEndsOnACleanScreen
     EXPECT_EQ(game_->text(16, 14, 21), "SOFTWARE   >>>>>>>>>>");
     endWithKey("Up");
     for (const auto& row : game_->pane().captureText()) {
-        // tmux notes the ended process on a line of its own.
-        if (!row.starts_with("Pane is dead")) {
-            EXPECT_EQ(row, "");
-        }
+        EXPECT_EQ(row, "");
     }
     EXPECT_EQ(game_->errorOutput(), "");
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), "24712\r\n");

@@ -102,20 +102,22 @@ std::optional<std::string> GameSession::unavailable(bool fixedSeed) {
 }
 
 GameSession::GameSession(const GameFolder& folder, Options options) : folder_(folder) {
-    // The settings before the game are taken in the pane itself, then the shell becomes the
-    // game, so that the pane's process is the game's.
-    std::string command = "cd " + q(folder.game()) + " && stty -g > " +
-                          q(folder.root() / "stty-before") + " && exec env";
+    std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec env";
     if (options.fixedSeed) {
         // Only the time of day stands still; the monotonic clock times the tones.
-        command += " FAKETIME=" + TmuxSession::shellQuote(frozenTime) +
-                   " FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" +
-                   TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
+        game += " FAKETIME=" + TmuxSession::shellQuote(frozenTime) +
+                " FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" +
+                TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
     }
-    command +=
-        " " + TmuxSession::shellQuote(VORNA_GAME_BINARY) + " 2> " + q(folder.root() / "stderr");
+    game += " " + TmuxSession::shellQuote(VORNA_GAME_BINARY);
+    // The game runs as a child of the pane's shell, which notes its status afterwards and keeps
+    // the pane's terminal open, so that its settings can still be read.
     TmuxSession::Options paneOptions;
-    paneOptions.command = command;
+    paneOptions.command =
+        "cd " + q(folder.game()) + " && stty -g > " + q(folder.root() / "stty-before") +
+        "; sh -c " + TmuxSession::shellQuote(game) + " 2> " + q(folder.root() / "stderr") +
+        "; echo $? > " + q(folder.root() / "status.part") + "; mv " +
+        q(folder.root() / "status.part") + " " + q(folder.root() / "status") + "; exec sleep 600";
     paneOptions.rows = options.rows;
     paneOptions.environment = {{"LANG", "C.UTF-8"},
                                {"TERM", "xterm-256color"},
@@ -146,18 +148,36 @@ std::string GameSession::text(int row, int column, int length) {
 }
 
 pid_t GameSession::gamePid() {
-    return static_cast<pid_t>(std::atoi(pane_->query("#{pane_pid}").c_str()));
+    const auto pidFile = folder_.root() / "pid";
+    pane_->waitUntil([&] { return !readWholeFile(pidFile).empty(); }, screenTimeout);
+    return static_cast<pid_t>(std::atoi(readWholeFile(pidFile).c_str()));
+}
+
+bool GameSession::exited() const {
+    return std::filesystem::exists(folder_.root() / "status");
+}
+
+std::optional<int> GameSession::shellStatus() {
+    if (!pane_->waitUntil([this] { return exited(); }, screenTimeout)) {
+        return std::nullopt;
+    }
+    return std::atoi(readWholeFile(folder_.root() / "status").c_str());
 }
 
 std::optional<int> GameSession::waitForExit(std::chrono::milliseconds timeout) {
-    if (!pane_->waitUntil([this] { return exited(); }, timeout) || exitSignal() != 0) {
+    if (!pane_->waitUntil([this] { return exited(); }, timeout)) {
         return std::nullopt;
     }
-    return std::atoi(pane_->query("#{pane_dead_status}").c_str());
+    const std::optional<int> status = shellStatus();
+    if (!status || *status > signalStatusBase) {
+        return std::nullopt;
+    }
+    return status;
 }
 
 int GameSession::exitSignal() {
-    return std::atoi(pane_->query("#{pane_dead_signal}").c_str());
+    const std::optional<int> status = shellStatus();
+    return status && *status > signalStatusBase ? *status - signalStatusBase : 0;
 }
 
 std::string GameSession::terminalSettings() {

@@ -75,14 +75,13 @@ public:
     std::string text(int row, int column, int length);
     std::vector<std::vector<PaneCell>> cells() { return pane_->captureCells(); }
 
-    // The process id of the game: the pane runs it directly.
     pid_t gamePid();
     // The exit status of the game once its process has ended; std::nullopt on a time-out or
     // when a signal ended it.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = screenTimeout);
     // The signal that ended the game, once it has ended; 0 when it exited.
     int exitSignal();
-    bool exited() { return pane_->query("#{pane_dead}") == "1"; }
+    bool exited() const;
 
     // `stty -g` of the pane's terminal, from outside; and as it was before the game started.
     std::string terminalSettings();
@@ -90,6 +89,10 @@ public:
     std::string errorOutput() const;
 
 private:
+    // The shell reports a process ended by signal N as status 128 + N.
+    static constexpr int signalStatusBase = 128;
+    std::optional<int> shellStatus();
+
     const GameFolder& folder_;
     std::optional<TmuxSession> pane_;
 };
