@@ -9,15 +9,16 @@
 #include <set>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+#define VORNA_ASAN_ALLOCATOR 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define VORNA_ASAN_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VORNA_ASAN_ALLOCATOR 1
+
+#if defined(VORNA_ASAN_ALLOCATOR)
+// The sanitizer runtime's own count; GCC ships the function but not its header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace vorna::testing {
