@@ -369,38 +369,6 @@ void printSpread(const std::string& label, std::vector<std::size_t> values) {
                 values.size(), at(0.5), at(0.9), values.back());
 }
 
-void measureBytes(FirstSite site) {
-    const std::vector<ScriptKey> keys = longSession(site);
-    checkOnScriptedDevice(keys);
-    GameFolder folder;
-    GameProcess game(folder.folder.path());
-    const std::size_t firstScreen =
-        game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000}).size();
-    const std::size_t expeditionScreen = game.keyBytes(" ");
-    std::map<std::string, std::vector<std::size_t>> byKind;
-    std::vector<std::size_t> allArrows;
-    std::vector<std::size_t> allTools;
-    for (const ScriptKey& key : keys) {
-        const std::size_t bytes = game.keyBytes(key.bytes);
-        byKind[key.kind].push_back(bytes);
-        (key.kind.rfind("arrow", 0) == 0 ? allArrows : allTools).push_back(bytes);
-    }
-    game.send("\x1b");
-    game.readUntil("Press any key", quietGap, frameLimit);
-    game.send(" ");
-    const ExitReport exit = game.waitForExit();
-    std::printf("bytes written to the terminal (80x25, xterm-256color, UTF-8)\n");
-    std::printf("  %-26s %zu bytes\n", "first screen (briefing)", firstScreen);
-    std::printf("  %-26s %zu bytes\n", "expedition screen", expeditionScreen);
-    for (const auto& [kind, values] : byKind) {
-        printSpread(kind, values);
-    }
-    printSpread("arrow, all", allArrows);
-    printSpread("tool (S, T, P), all", allTools);
-    std::printf("  session ended with status %d, peak memory %ld KiB\n", exit.status,
-                exit.maxRssKb);
-}
-
 // Run time in ns and context switches, summed over the process's threads.
 struct TaskTotals {
     double runSeconds = 0;
@@ -423,6 +391,42 @@ TaskTotals taskTotals(pid_t pid) {
         }
     }
     return totals;
+}
+
+void measureBytes(FirstSite site) {
+    const std::vector<ScriptKey> keys = longSession(site);
+    checkOnScriptedDevice(keys);
+    GameFolder folder;
+    GameProcess game(folder.folder.path());
+    const std::size_t firstScreen =
+        game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000}).size();
+    const std::size_t expeditionScreen = game.keyBytes(" ");
+    std::map<std::string, std::vector<std::size_t>> byKind;
+    std::vector<std::size_t> allArrows;
+    std::vector<std::size_t> allTools;
+    const TaskTotals before = taskTotals(game.pid());
+    for (const ScriptKey& key : keys) {
+        const std::size_t bytes = game.keyBytes(key.bytes);
+        byKind[key.kind].push_back(bytes);
+        (key.kind.rfind("arrow", 0) == 0 ? allArrows : allTools).push_back(bytes);
+    }
+    const TaskTotals after = taskTotals(game.pid());
+    game.send("\x1b");
+    game.readUntil("Press any key", quietGap, frameLimit);
+    game.send(" ");
+    const ExitReport exit = game.waitForExit();
+    std::printf("bytes written to the terminal (80x25, xterm-256color, UTF-8)\n");
+    std::printf("  %-26s %zu bytes\n", "first screen (briefing)", firstScreen);
+    std::printf("  %-26s %zu bytes\n", "expedition screen", expeditionScreen);
+    for (const auto& [kind, values] : byKind) {
+        printSpread(kind, values);
+    }
+    printSpread("arrow, all", allArrows);
+    printSpread("tool (S, T, P), all", allTools);
+    std::printf("  game CPU per key, terminal output included: %.1f us\n",
+                1e6 * (after.runSeconds - before.runSeconds) / static_cast<double>(keys.size()));
+    std::printf("  session ended with status %d, peak memory %ld KiB\n", exit.status,
+                exit.maxRssKb);
 }
 
 void printIdle(const std::string& label, GameProcess& game) {
