@@ -26,8 +26,9 @@ struct RestoreState {
     volatile std::sig_atomic_t resetLength = 0;
     std::array<struct sigaction, handledSignals.size()> previous{};
     bool armed = false;
-    // A stack of its own lets the handler run after a stack overflow.
-    std::array<char, 64 * 1024> alternateStack{};
+    // A stack of its own lets the handler run after a stack overflow; aligned as a stack must
+    // be (the address sanitizer checks it on every throw).
+    alignas(16) std::array<char, 64 * 1024> alternateStack{};
 };
 
 RestoreState state;

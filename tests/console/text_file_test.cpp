@@ -337,12 +337,20 @@ TEST_F(LimitedTextFileTest, ADiskFullAtClosingKeepsTheOldFile) {
 
 TEST_F(LimitedTextFileTest, NoDescriptorLeftMeansTooManyFilesForWriting) {
     folder.writeFile("TOP", "25000\r\n");
-    limit(RLIMIT_NOFILE, 0);
-    EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::writing); }),
-              ErrorCode::tooManyFiles);
-    EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::reading); }),
-              ErrorCode::fileNotFound);
-    restore();
+    // The limit is lifted while the error unwinds: the sanitizers' runtime needs a descriptor
+    // to look at the caught exception.
+    const auto withoutDescriptors = [&](FileMode mode) {
+        return failureOf([&] {
+            limit(RLIMIT_NOFILE, 0);
+            struct Lift {
+                std::function<void()> lift;
+                ~Lift() { lift(); }
+            } lift{[this] { restore(); }};
+            channels.openTextFile("TOP", 1, mode);
+        });
+    };
+    EXPECT_EQ(withoutDescriptors(FileMode::writing), ErrorCode::tooManyFiles);
+    EXPECT_EQ(withoutDescriptors(FileMode::reading), ErrorCode::fileNotFound);
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }
 

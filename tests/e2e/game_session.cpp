@@ -105,9 +105,10 @@ GameSession::GameSession(const GameFolder& folder, Options options) : folder_(fo
     std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec env";
     if (options.fixedSeed) {
         // Only the time of day stands still; the monotonic clock times the tones.
+        // A sanitizer build would refuse to start with a library preloaded before its runtime.
         game += " FAKETIME=" + TmuxSession::shellQuote(frozenTime) +
-                " FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD=" +
-                TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
+                " FAKETIME_DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS=verify_asan_link_order=0" +
+                " LD_PRELOAD=" + TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
     }
     game += " " + TmuxSession::shellQuote(VORNA_GAME_BINARY);
     // The game runs as a child of the pane's shell, which notes its status afterwards and keeps

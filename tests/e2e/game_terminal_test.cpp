@@ -13,16 +13,19 @@ namespace {
 constexpr const char* briefingTitle = "BRIEFING FOR THE EXPEDITION LEADER";
 constexpr const char* anyKeyLine = "Hit any key to return to system";
 
+// These tests need no particular seed, so they run on the real clock.
+const GameSession::Options anySeed{25, false};
+
 class GameTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const auto why = GameSession::unavailable()) {
+        if (const auto why = GameSession::unavailable(false)) {
             GTEST_SKIP() << *why;
         }
     }
 
     void startToPlay() {
-        game_.emplace(folder_);
+        game_.emplace(folder_, anySeed);
         ASSERT_TRUE(game_->waitFor(briefingTitle)) << screen();
         game_->keys({"Space"});
         ASSERT_TRUE(game_->waitForTextAt(22, 71, "  $25,000")) << screen();
@@ -106,7 +109,7 @@ TEST_P(FatalReport, TheReportWaitsForAKeyThenTheGameEndsWithStatus1) {
     const FatalCase& fatal = GetParam();
     fatal.prepare(folder_);
     const std::string best = folder_.readFile("VORNA.TOP");
-    game_.emplace(folder_);
+    game_.emplace(folder_, anySeed);
     for (const auto& key : fatal.keys) {
         ASSERT_TRUE(game_->waitFor(key == "Space" ? briefingTitle : "MONEY LEFT")) << screen();
         game_->keys({key});
