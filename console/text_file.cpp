@@ -136,9 +136,15 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt
     return target.parent_path() / name;
 }
 
+void notify(const CommitObserver& observe, CommitStep step) {
+    if (observe) {
+        observe(step);
+    }
+}
+
 // The old file stays whole until closeTextFile renames the finished temporary file over it,
 // so that a crash or a failed write at any moment leaves either the old or the new content.
-void openForWriting(TextFile& file) {
+void openForWriting(TextFile& file, const CommitObserver& observe) {
     constexpr FailurePoint where = FailurePoint::openTextFile;
     struct stat info {};
     std::optional<mode_t> keptMode;
@@ -170,6 +176,7 @@ void openForWriting(TextFile& file) {
             }
             file.descriptor = descriptor;
             file.temporaryPath = candidate;
+            notify(observe, CommitStep::created);
             return;
         }
         if (errno != EEXIST) {
@@ -199,20 +206,24 @@ void flushBuffer(TextFile& file, FailurePoint where) {
 }
 
 // Makes the finished temporary file the file itself, durably: data, then name, then folder.
-void commit(TextFile& file) {
+void commit(TextFile& file, const CommitObserver& observe) {
     constexpr FailurePoint where = FailurePoint::closeTextFile;
     flushBuffer(file, where);
+    notify(observe, CommitStep::written);
     if (::fsync(file.descriptor) != 0) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
     }
+    notify(observe, CommitStep::synced);
     const int descriptor = std::exchange(file.descriptor, -1);
     if (::close(descriptor) != 0) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
     }
+    notify(observe, CommitStep::closed);
     if (::rename(file.temporaryPath.c_str(), file.path.c_str()) != 0) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
     }
     file.temporaryPath.clear();
+    notify(observe, CommitStep::renamed);
     std::filesystem::path folder = file.path.parent_path();
     if (folder.empty()) {
         folder = ".";
@@ -223,6 +234,7 @@ void commit(TextFile& file) {
     if (folderDescriptor.get() >= 0 && ::fsync(folderDescriptor.get()) != 0 && errno != EINVAL) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
     }
+    notify(observe, CommitStep::folderSynced);
 }
 
 // The next byte of a reading channel: the pushed-back byte first, then the file's bytes up to
@@ -396,7 +408,7 @@ void Channels::openTextFile(std::string_view name, int channel, FileMode mode) {
     if (mode == FileMode::reading) {
         openForReading(*file);
     } else {
-        openForWriting(*file);
+        openForWriting(*file, commitObserver_);
     }
     channels_[channel] = std::move(file);
 }
@@ -443,7 +455,7 @@ void Channels::closeTextFile(int channel) {
     }
     if (channels_[channel]->mode == FileMode::writing) {
         try {
-            commit(*channels_[channel]);
+            commit(*channels_[channel], commitObserver_);
         } catch (const FatalError&) {
             discard(channel);
             throw;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ struct TextFile {
     std::optional<unsigned char> pushedBack;
 };
 
+// The steps that make a rewritten file the file itself, in their order.
+enum class CommitStep { created, written, synced, closed, renamed, folderSynced };
+// Called after each step; tests use it to stop the program between two steps.
+using CommitObserver = std::function<void(CommitStep)>;
+
 // Channels 1 to 255 of one run. File names are taken relative to `folder`, the game's own
 // folder (the current directory when the game runs).
 class Channels {
@@ -58,6 +64,7 @@ public:
     void writeBytes(int channel, std::string_view bytes);
 
     const std::filesystem::path& folder() const { return folder_; }
+    void setCommitObserver(CommitObserver observer) { commitObserver_ = std::move(observer); }
 
 private:
     TextFile& openChannel(int channel, FailurePoint where);
@@ -67,6 +74,7 @@ private:
 
     std::filesystem::path folder_;
     std::array<std::unique_ptr<TextFile>, 256> channels_;
+    CommitObserver commitObserver_;
 };
 
 // One item of a record: a number in the record form or a quoted text.
