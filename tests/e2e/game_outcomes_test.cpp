@@ -60,13 +60,7 @@ protected:
         EXPECT_EQ(game_->waitForExit(), 0) << screen();
     }
 
-    std::string screen() {
-        std::string text;
-        for (const auto& line : game_->pane().captureText()) {
-            text += line + "\n";
-        }
-        return text;
-    }
+    std::string screen() { return game_->screen(); }
 
     GameFolder folder_;
     std::optional<GameSession> game_;

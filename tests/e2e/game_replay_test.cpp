@@ -79,13 +79,7 @@ protected:
         }
     }
 
-    std::string screenText() {
-        std::string text;
-        for (const auto& line : game_->pane().captureText()) {
-            text += line + "\n";
-        }
-        return text;
-    }
+    std::string screenText() { return game_->screen(); }
 
     void checkScreen(const std::string& point) {
         const auto path = replayFolder / GetParam() / (point + ".screen");

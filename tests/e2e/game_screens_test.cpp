@@ -47,13 +47,7 @@ protected:
         return {cell.foreground, cell.background};
     }
 
-    std::string screen() {
-        std::string text;
-        for (const auto& line : game_->pane().captureText()) {
-            text += line + "\n";
-        }
-        return text;
-    }
+    std::string screen() { return game_->screen(); }
 
     // From the briefing through site selection to the expedition screen of `site`.
     void chooseSite(int site) {

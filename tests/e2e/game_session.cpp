@@ -133,6 +133,14 @@ bool GameSession::waitForTextAt(int row, int column, std::string_view expected,
     return pane_->waitUntil([&] { return text(row, column, length) == expected; }, timeout);
 }
 
+std::string GameSession::screen() {
+    std::string text;
+    for (const auto& line : pane_->captureText()) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 std::string GameSession::text(int row, int column, int length) {
     const auto rows = pane_->captureText();
     if (row < 1 || static_cast<std::size_t>(row) > rows.size()) {

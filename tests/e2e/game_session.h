@@ -73,6 +73,8 @@ public:
 
     // Glyphs of the pane as UTF-8, from (row, column), counted from 1.
     std::string text(int row, int column, int length);
+    // The whole pane as text, a line per row, for failure messages and snapshots.
+    std::string screen();
     std::vector<std::vector<PaneCell>> cells() { return pane_->captureCells(); }
 
     pid_t gamePid();

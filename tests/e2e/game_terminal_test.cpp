@@ -47,13 +47,7 @@ protected:
         EXPECT_EQ(game_->pane().query("#{cursor_flag}"), "1");
     }
 
-    std::string screen() {
-        std::string text;
-        for (const auto& line : game_->pane().captureText()) {
-            text += line + "\n";
-        }
-        return text;
-    }
+    std::string screen() { return game_->screen(); }
 
     GameFolder folder_;
     std::optional<GameSession> game_;
