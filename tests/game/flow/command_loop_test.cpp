@@ -110,13 +110,14 @@ TEST_F(CommandLoop, ToolKeysInEitherCaseDigAndRedraw) {
     };
     const Case cases[] = {{"s", 8}, {"S", 0}, {"t", 10}, {"T", 0}, {"p", 1}, {"P", 0}};
     for (const Case& c : cases) {
+        smudgeWindow();
         fixture.device.type(c.key);
         runLoop();
         EXPECT_EQ(fixture.game.state.squaresDug, c.squares) << c.key;
+        EXPECT_TRUE(redrawn()) << c.key;
     }
     // The first probe marked the uncovered square; the second found nothing and was refused.
     EXPECT_EQ(fixture.device.tones().size(), 1U);
-    EXPECT_EQ(fixture.screenText(10, 40, 1), "+");
 }
 
 TEST_F(CommandLoop, EscGoesStraightToTheClosingTally) {

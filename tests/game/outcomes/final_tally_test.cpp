@@ -118,9 +118,10 @@ TEST_F(FinalTally, AFileThatCannotBeReadStopsTheGameWithoutTouchingIt) {
         if (stored) {
             game.folder.writeFile(bestFile, *stored);
         }
-        game.device.type(" ");
+        // The report empties the type-ahead, so its key comes while it waits.
+        game.device.answer(" ");
 
-        EXPECT_NE(game.run(Phase::showFinalTally), std::optional(0));
+        EXPECT_EQ(game.run(Phase::showFinalTally), std::optional(1));
         EXPECT_EQ(game.game.stopReason.rfind(message + " in module", 0), 0U)
             << game.game.stopReason;
         EXPECT_NE(game.screenText(12, 33, 13), "Press any key");

@@ -54,9 +54,11 @@ TEST_F(ExpeditionScreen, AnyOtherKeyAtTheBriefingStartsTheExpedition) {
 }
 
 TEST_F(ExpeditionScreen, LaterExpeditionsStartWithoutABriefing) {
-    EXPECT_EQ(draw(2, ""), Phase::runCommandLoop);
-    EXPECT_EQ(fixture.device.pendingKeys(), 0U);
+    // A key typed ahead is left for the command loop.
+    EXPECT_EQ(draw(2, "j"), Phase::runCommandLoop);
+    EXPECT_EQ(fixture.device.pendingKeys(), 1U);
     EXPECT_EQ(draw(1.2F, ""), Phase::runCommandLoop);
+    EXPECT_EQ(fixture.device.pendingKeys(), 1U);
 }
 
 TEST_F(ExpeditionScreen, DrawsTheTitleTheFiguresAndThePanelPlan) {
