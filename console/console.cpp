@@ -34,8 +34,11 @@ constexpr std::uint8_t keyBreak = 3;
 constexpr std::chrono::milliseconds idlePollTimeout{50};
 constexpr std::chrono::milliseconds keyWaitTimeout{100};
 
-// One clock tick of the tone timer, in seconds.
-constexpr double secondsPerTick = 33.0 / 582.6;
+// The tone timer counts periods of 1/582.6 s, 33 to a clock tick, in 16 bits: a tone lasts
+// at most 65535 periods, about 112 seconds, however many ticks are asked for.
+constexpr double timerPeriodsPerSecond = 582.6;
+constexpr double periodsPerTick = 33.0;
+constexpr double mostPeriods = 65535.0;
 constexpr double shortestTicks = 1.0 / 44.0;
 constexpr double mostTicks = 65535.0;
 constexpr int lowestFrequencyHz = 37;
@@ -423,7 +426,8 @@ void Console::playTone(int frequencyHz, double ticks) {
     if (frequencyHz != 0 && (frequencyHz < lowestFrequencyHz || frequencyHz > highestFrequencyHz)) {
         throw FatalError(ErrorCode::illegalFunctionCall, FailurePoint::playTone);
     }
-    const std::chrono::microseconds duration{std::llround(ticks * secondsPerTick * 1e6)};
+    const double periods = std::min(ticks * periodsPerTick, mostPeriods);
+    const std::chrono::microseconds duration{std::llround(periods / timerPeriodsPerSecond * 1e6)};
     // A frequency of 0 is a rest: it sounds nothing but holds up the next tone as long.
     if (frequencyHz != 0) {
         devices_.speaker.startTone(frequencyHz, duration);

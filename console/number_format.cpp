@@ -36,8 +36,10 @@ Decimal decimalDigits(float value) {
     if (magnitude == 0.0) {
         return {"0", 0};
     }
+    // to_chars, unlike printf, ignores the locale, whose decimal point may be any text.
     std::array<char, 40> text{};
-    std::snprintf(text.data(), text.size(), "%.15e", magnitude);
+    std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::scientific,
+                  15);
     // text is "d.ddddddddddddddde[+-]xx"
     Decimal decimal;
     decimal.digits.push_back(text[0]);

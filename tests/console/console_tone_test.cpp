@@ -106,7 +106,21 @@ TEST_F(ConsoleTone, LimitsThemselvesAreLegal) {
     console.playTone(37, 65535.4);
     console.playTone(32767, 1.0 / 44.0);
     ASSERT_EQ(device.tones().size(), 2U);
-    EXPECT_GT(device.tones()[0].duration, 111s);
+    // The longest tone is 65535 timer periods of 1/582.6 s, however many ticks are asked.
+    EXPECT_NEAR(static_cast<double>(device.tones()[0].duration.count()), 112487127, 1);
+}
+
+TEST_F(ConsoleTone, ATickLastsThirtyThreeTimerPeriods) {
+    for (const double ticks : {1.0, 10.0, 1985.0}) {
+        console.playTone(0, 0);
+        console.playTone(440, ticks);
+        EXPECT_NEAR(static_cast<double>(device.tones().back().duration.count()),
+                    ticks * 33 / 582.6 * 1e6, 1)
+            << ticks << " ticks";
+    }
+    console.playTone(0, 0);
+    console.playTone(440, 2000);
+    EXPECT_NEAR(static_cast<double>(device.tones().back().duration.count()), 112487127, 1);
 }
 
 TEST_F(ConsoleTone, AnIllegalFrequencyFailsAfterTheWait) {
