@@ -268,13 +268,17 @@ void Console::systemLineBreak() {
     writeSystemText("\r\n");
 }
 
+// The system's own output knows nothing of the text window: it goes down to row 25 and then
+// scrolls the whole screen, the new row taking the colours of the cell under the cursor.
 void Console::systemNextRow() {
-    if (cursorRow_ < windowLastRow) {
+    if (cursorRow_ < screenRows) {
         ++cursorRow_;
         return;
     }
-    scrollWindow();
-    cursorRow_ = windowLastRow;
+    const std::uint8_t colours = screen_[screenRows - 1][cursorColumn_ - 1].attribute;
+    std::copy(screen_.begin() + 1, screen_.end(), screen_.begin());
+    screen_[screenRows - 1].fill(blank(colours));
+    screenChanged_ = true;
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------

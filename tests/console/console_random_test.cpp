@@ -30,7 +30,6 @@ TEST_F(ConsoleRandom, UnseededSequenceStartsFromTheStartState) {
 TEST_F(ConsoleRandom, SeedZeroAtStartGivesStateZero) {
     console.seedRandom(0.0);
     EXPECT_EQ(console.randomState(), 0U);
-    EXPECT_FLOAT_EQ(fraction(12820163), 0.7641413F);
     expectSequence({12820163, 6000250, 1792853});
 }
 

@@ -268,17 +268,26 @@ TEST_F(ConsoleScreen, SystemTextKeepsTheCellsAttributes) {
     expectCursor(11, 1);
 }
 
-TEST_F(ConsoleScreen, SystemTextWrapsAtTheEdgeAndScrollsTheWindow) {
+TEST_F(ConsoleScreen, SystemTextWrapsAtTheEdgeAndScrollsTheWholeScreen) {
+    console.moveCursor(2, 1);
+    console.writeText("second", false);
+    console.setColors(15, 1);
     console.moveCursor(25, 1);
     console.writeText("status", false);
-    console.setColors(15, 1);
+    console.setColors(7, 0);
     console.moveCursor(24, 79);
     console.writeSystemText("abc");
-    EXPECT_EQ(screenText(23, 79, 2), "ab");
-    EXPECT_EQ(screenText(24, 1, 2), "c ");
-    EXPECT_EQ(colours(24, 2), 0x1F) << "the new row is blank in the current attribute";
-    EXPECT_EQ(screenText(25, 1, 6), "status");
-    expectCursor(24, 2);
+    EXPECT_EQ(screenText(24, 79, 2), "ab");
+    EXPECT_EQ(screenText(25, 1, 6), "ctatus") << "system output goes on to row 25";
+    EXPECT_EQ(colours(25, 1), 0x1F);
+    expectCursor(25, 2);
+
+    console.writeSystemText("\r\n");
+    EXPECT_EQ(screenText(1, 1, 6), "second");
+    EXPECT_EQ(screenText(24, 1, 6), "ctatus");
+    EXPECT_EQ(screenText(25, 1, 6), "      ");
+    EXPECT_EQ(colours(25, 1), 0x1F) << "the new row takes the colours under the cursor";
+    expectCursor(25, 1);
 
     console.moveCursor(5, 1);
     console.writeSystemText(std::string(80, 'x'));

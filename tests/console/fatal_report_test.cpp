@@ -84,12 +84,15 @@ TEST_F(FatalReportTest, ReportKeepsTheColoursOfTheCellsItPassesAndScrollsAtTheBo
     console.moveCursor(23, 10);
     reportFatalError(console, FatalError(ErrorCode::inputPastEndOfFile, FailurePoint::readField));
 
-    // Rows 24 and beyond scrolled: the message line ends up two rows above the prompt.
-    EXPECT_EQ(row(21), padded("Input past end of file in module VORNA    at address " +
+    // The report runs down to row 25 and then scrolls the whole screen: the message line ends
+    // up two rows above the prompt, the cursor on the bottom row.
+    EXPECT_EQ(row(22), padded("Input past end of file in module VORNA    at address " +
                               failureAddress(FailurePoint::readField)));
-    EXPECT_EQ(row(23), padded("Hit any key to return to system"));
-    EXPECT_EQ(console.cursor().row, 24);
-    EXPECT_EQ(vorna::testing::colours(console.screen(), 21, 1), 0x1F);
+    EXPECT_EQ(row(24), padded("Hit any key to return to system"));
+    EXPECT_EQ(row(25), padded(""));
+    EXPECT_EQ(console.cursor().row, 25);
+    EXPECT_EQ(vorna::testing::colours(console.screen(), 22, 1), 0x1F);
+    EXPECT_EQ(vorna::testing::colours(console.screen(), 25, 1), 0x1F);
 }
 
 TEST_F(FatalReportTest, BreakReportHasOnlyThePrompt) {
