@@ -396,8 +396,11 @@ std::string Console::readLine() {
             continue;
         }
         if (cursorColumn_ == waitingColumn && lineBreak()) {
+            // The text window scrolled; row 25 lies outside it and stayed.
             for (auto& place : places) {
-                --place.first;
+                if (place.first <= windowLastRow) {
+                    --place.first;
+                }
             }
         }
         // A tab stays in the line as a blank of the number syntax but takes one column.

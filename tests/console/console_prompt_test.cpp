@@ -138,6 +138,14 @@ TEST_F(ConsolePrompt, BackspaceFollowsTheEchoBackAcrossAWrap) {
     EXPECT_EQ(screenText(23, 1, 4), "7   ");
 }
 
+TEST_F(ConsolePrompt, BackspaceFindsTheEchoLeftOnRow25WhenTheWindowScrolls) {
+    console.moveCursor(25, 72);
+    // The prompt ends in column 77; "abc" fill row 25, the rest wraps onto row 24.
+    device.type("abcdefg\b\b\b\b\b\b\b9\r");
+    EXPECT_EQ(console.promptNumber(prompt), 9.0F);
+    EXPECT_EQ(screenText(25, 72, 9), "Site? 9  ");
+}
+
 TEST_F(ConsolePrompt, TheLineHoldsAtMost255Characters) {
     device.type(std::string(254, ' ') + "7" + "8\r");
     EXPECT_EQ(console.promptNumber(""), 7.0F);
