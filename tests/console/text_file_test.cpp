@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -267,23 +268,53 @@ TEST_F(TextFileTest, AFileLockedByAnotherProgramIsRefused) {
 }
 
 TEST_F(TextFileTest, PermissionBitsRefuseAccess) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permission bits do not refuse root";
-    }
     folder.writeFile("LOCKED", "1\r\n");
     std::filesystem::permissions(folder.path() / "LOCKED", std::filesystem::perms::none);
-    EXPECT_EQ(failureOf([&] { channels.openTextFile("LOCKED", 1, FileMode::reading); }),
-              ErrorCode::pathFileAccessError);
     folder.writeFile("READONLY", "1\r\n");
     std::filesystem::permissions(folder.path() / "READONLY", std::filesystem::perms::owner_read);
-    EXPECT_EQ(failureOf([&] { channels.openTextFile("READONLY", 1, FileMode::writing); }),
-              ErrorCode::pathFileAccessError);
-    EXPECT_EQ(folder.readFile("READONLY"), "1\r\n");
     std::filesystem::create_directory(folder.path() / "SHUT");
     std::filesystem::permissions(folder.path() / "SHUT", std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_exec);
-    EXPECT_EQ(failureOf([&] { channels.openTextFile("SHUT/NEW", 1, FileMode::writing); }),
-              ErrorCode::pathFileAccessError);
+    const std::function<void()> attempts[] = {
+        [&] { channels.openTextFile("LOCKED", 1, FileMode::reading); },
+        [&] { channels.openTextFile("READONLY", 1, FileMode::writing); },
+        [&] { channels.openTextFile("SHUT/NEW", 1, FileMode::writing); },
+    };
+    // Permission bits do not refuse root, so as root the attempts run in a child process that
+    // has given up root; its exit status has a bit set for each attempt that was not refused.
+    const auto refusedAll = [&] {
+        int wrong = 0;
+        for (std::size_t i = 0; i < std::size(attempts); ++i) {
+            try {
+                attempts[i]();
+                wrong |= 1 << i;
+            } catch (const FatalError& error) {
+                if (error.code() != ErrorCode::pathFileAccessError) {
+                    wrong |= 1 << i;
+                }
+            }
+        }
+        return wrong;
+    };
+    int wrong = 0;
+    if (::geteuid() == 0) {
+        std::filesystem::permissions(folder.path(),
+                                     std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? refusedAll() : 64);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        wrong = WEXITSTATUS(status);
+    } else {
+        wrong = refusedAll();
+    }
+    EXPECT_EQ(wrong, 0) << "attempts not refused with \"Path/File access error\" (bits)";
+    EXPECT_EQ(folder.readFile("READONLY"), "1\r\n");
 }
 
 // Process limits stand in for a full disk and for a full descriptor table; both work as root.
