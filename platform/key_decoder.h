@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,25 +36,37 @@ std::optional<KeyEvent> decodeCharacter(char32_t character);
 // The PC form of Alt with a letter or digit (as Esc followed by it); std::nullopt otherwise.
 std::optional<KeyEvent> decodeAltCharacter(char32_t character);
 
+// The PC form of an escape sequence that curses passed on unparsed, given as the bytes after
+// the Esc ("[1;5D" Ctrl+Left, "OP" F1, "Op" the keypad's 0); std::nullopt for a sequence
+// without one.
+std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence);
+
 // Turns what curses reads into PC key forms. An Esc is held back until the next key shows
-// whether it began an Alt combination, or until the escape wait ends without one.
+// whether it began an Alt combination or an escape sequence, or until the escape wait ends
+// without one. Alt with a key that has no PC form, and sequences without one, give nothing:
+// a stray Esc would end the game.
 class KeyDecoder {
 public:
     // `runTimeCodes`: curses key codes of the named keys on this terminal.
     explicit KeyDecoder(const std::vector<std::pair<int, std::uint8_t>>& runTimeCodes = {});
 
-    // The PC forms of one key read (none, one or, after a held Esc, two).
+    // The PC forms of one key read (none or one).
     std::vector<KeyEvent> feed(RawKey key);
 
-    bool holdsEscape() const { return holdsEscape_; }
-    // No key followed the held Esc in time: Esc alone.
+    // An Esc or an unfinished escape sequence waits for the key after it.
+    bool holdsEscape() const { return state_ != State::idle; }
+    // Nothing followed in time: Esc alone, or nothing for an unfinished sequence.
     std::optional<KeyEvent> escapeTimedOut();
 
 private:
+    enum class State { idle, escape, sequence };
+
     std::optional<KeyEvent> decode(RawKey key) const;
+    std::vector<KeyEvent> continueSequence(RawKey key);
 
     std::map<int, std::uint8_t> scanCodes_;
-    bool holdsEscape_ = false;
+    State state_ = State::idle;
+    std::string sequence_;
 };
 
 } // namespace vorna

@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <term.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -87,9 +86,16 @@ Terminal::Terminal() {
     curs_set(0);
     cursorShown_ = false;
     utf8_ = localeIsUtf8();
+    // acsc pairs each VT100 letter with the terminal's own character for it.
+    const std::string acsc = capability("acsc");
+    for (std::size_t i = 0; i < acsc.size(); i += 2) {
+        acsLetters_ += acsc[i];
+    }
     hasBlink_ = !capability("blink").empty();
     if (has_colors() && start_color() == OK) {
         depth_ = colourDepthFor(COLORS);
+        // What lies around the 80x25 cells, and the too-small message, stays black.
+        bkgdset(static_cast<chtype>(COLOR_PAIR(pairFor(7, 0))));
     }
     decoder_ = KeyDecoder(runTimeKeyCodes());
 }
@@ -187,16 +193,33 @@ void Terminal::drawCell(int row, int column, Cell cell) {
         return;
     }
     const auto acs = cp437ToAcsLetter(character);
+    const bool hasLetter = acs && acsLetters_.find(*acs) != std::string::npos;
     const chtype narrow =
-        acs ? NCURSES_ACS(*acs)
-            : static_cast<chtype>(static_cast<unsigned char>(cp437ToAscii(character)));
+        hasLetter ? NCURSES_ACS(*acs)
+                  : static_cast<chtype>(static_cast<unsigned char>(cp437ToAscii(character)));
     mvwaddch(stdscr, row, column, narrow | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
 void Terminal::showTooSmall() {
     if (!tooSmall_) {
         erase();
-        mvaddnstr(0, 0, tooSmallMessage, COLS);
+        // Word by word, so that even a narrow terminal shows the whole request.
+        const std::string_view message = tooSmallMessage;
+        int row = 0;
+        int column = 0;
+        for (std::size_t at = 0; at < message.size() && row < LINES;) {
+            const std::size_t end = std::min(message.find(' ', at), message.size());
+            const int length = static_cast<int>(end - at);
+            if (column > 0 && column + 1 + length > COLS) {
+                ++row;
+                column = 0;
+            } else if (column > 0) {
+                ++column;
+            }
+            mvaddnstr(row, column, message.data() + at, std::min(length, COLS));
+            column += length;
+            at = end + 1;
+        }
         tooSmall_ = true;
         shown_.reset();
     }
@@ -273,11 +296,10 @@ std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
                 break;
             }
             if (inputLost(readErrno)) {
-                // Nobody is left to play; end as a hangup ends a terminal program. Where
-                // hangups are ignored, at least wait out the timeout instead of spinning.
+                // Nobody is left to play; end as a hangup ends a terminal program, or, where
+                // hangups are ignored, with the reason on standard error.
                 ::raise(SIGHUP);
-                std::this_thread::sleep_until(deadline);
-                return std::nullopt;
+                throw std::runtime_error("the terminal has gone away");
             }
             const SteadyTime after = std::chrono::steady_clock::now();
             toggleBlinkIfDue(after);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 struct screen;
@@ -48,6 +49,8 @@ private:
 
     ::screen* session_ = nullptr;
     bool utf8_ = false;
+    // The line-drawing letters this terminal really has (its acsc); others fall back to ASCII.
+    std::string acsLetters_;
     bool hasBlink_ = false;
     ColourDepth depth_ = ColourDepth::monochrome;
     KeyDecoder decoder_;

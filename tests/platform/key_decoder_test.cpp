@@ -103,12 +103,16 @@ TEST(KeyDecoder, EscapeSequencesForAltAndEscAlone) {
         {{typed(27), typed('1')}, false, {extended(120)}},
         {{typed(27), typed('0')}, false, {extended(129)}},
         {{typed(27)}, true, {character(27)}},
-        {{typed(27), typed(27)}, true, {character(27), character(27)}},
-        {{typed(27), keyCode(KEY_UP)}, false, {character(27), extended(72)}},
-        {{typed(27), typed('-')}, false, {character(27), character('-')}},
         {{typed('x'), typed(27), typed('x')}, false, {character('x'), extended(45)}},
+        // Alt with keys that have no PC form gives nothing: no stray Esc reaches the game.
+        {{typed(27), typed(27)}, false, {}},
+        {{typed(27), keyCode(KEY_UP)}, false, {}},
+        {{typed(27), typed('-')}, false, {}},
+        {{typed(27), typed(13)}, false, {}},
+        {{typed(27), typed(8)}, false, {}},
     };
     for (const auto& [keys, escapeWaitEnds, forms] : cases) {
+        SCOPED_TRACE(keys.size() > 1 ? keys[1].code : keys[0].code);
         KeyDecoder decoder;
         std::vector<KeyEvent> got;
         for (const RawKey key : keys) {
@@ -118,12 +122,64 @@ TEST(KeyDecoder, EscapeSequencesForAltAndEscAlone) {
         }
         if (escapeWaitEnds) {
             ASSERT_TRUE(decoder.holdsEscape());
-            got.push_back(*decoder.escapeTimedOut());
+            if (const auto held = decoder.escapeTimedOut()) {
+                got.push_back(*held);
+            }
         }
         EXPECT_FALSE(decoder.holdsEscape());
         EXPECT_EQ(got, forms) << "case starting with code " << keys.front().code << " of length "
                               << keys.size();
     }
+}
+
+// Sequences curses passes on unparsed, when the terminal's description lacks them (tmux and
+// screen descriptions under an xterm, the keypad in application mode).
+TEST(KeyDecoder, EscapeSequencesCursesDoesNotKnow) {
+    struct Case {
+        std::string_view bytes;
+        std::optional<KeyEvent> form;
+    };
+    const Case cases[] = {
+        {"[A", extended(72)},     {"OB", extended(80)},     {"[1;2C", extended(77)},
+        {"[1;5D", extended(115)}, {"[1;5C", extended(116)}, {"[1;5H", extended(119)},
+        {"[1;5F", extended(117)}, {"[5;5~", extended(132)}, {"[6;5~", extended(118)},
+        {"[1~", extended(71)},    {"[4~", extended(79)},    {"[2~", extended(82)},
+        {"[3~", extended(83)},    {"OP", extended(59)},     {"[1;2P", extended(84)},
+        {"[15~", extended(63)},   {"[15;5~", extended(98)}, {"[21;3~", extended(113)},
+        {"[1;7P", extended(104)}, {"[23~", extended(133)},  {"[24~", extended(134)},
+        {"[Z", extended(15)},     {"Op", character('0')},   {"Oy", character('9')},
+        {"OM", character(13)},    {"Ok", character('+')},   {"[1;3A", std::nullopt},
+        {"[2;5~", std::nullopt},  {"[23;2~", std::nullopt}, {"[200~", std::nullopt},
+        {"[1;0A", std::nullopt},  {"[x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        std::vector<KeyEvent> got = decoder.feed(typed(27));
+        for (const char byte : c.bytes) {
+            for (const KeyEvent event : decoder.feed(typed(static_cast<unsigned char>(byte)))) {
+                got.push_back(event);
+            }
+        }
+        EXPECT_FALSE(decoder.holdsEscape()) << c.bytes;
+        const std::vector<KeyEvent> expected =
+            c.form ? std::vector<KeyEvent>{*c.form} : std::vector<KeyEvent>{};
+        EXPECT_EQ(got, expected) << c.bytes;
+    }
+}
+
+TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedAndTheNextKeyTaken) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.feed(typed(27)).empty());
+    EXPECT_TRUE(decoder.feed(typed('[')).empty());
+    EXPECT_TRUE(decoder.feed(typed('1')).empty());
+    EXPECT_EQ(decoder.feed(keyCode(KEY_UP)), std::vector{extended(72)});
+
+    EXPECT_TRUE(decoder.feed(typed(27)).empty());
+    EXPECT_TRUE(decoder.feed(typed('[')).empty());
+    ASSERT_TRUE(decoder.holdsEscape());
+    EXPECT_EQ(decoder.escapeTimedOut(), std::nullopt);
+    EXPECT_FALSE(decoder.holdsEscape());
+    EXPECT_EQ(decoder.feed(typed('s')), std::vector{character('s')});
 }
 
 } // namespace
