@@ -192,7 +192,29 @@ TEST_P(CardKeys, KeysArriveInTheirPcForms) {
     EXPECT_EQ(recordedKeys(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, CardKeys, ::testing::Values("xterm-256color", "xterm"));
+// The Ctrl editing keys, and Alt with keys that have no PC form, which must not reach the
+// program as an Esc. Under the tmux and screen descriptions curses knows few of these keys,
+// so their escape sequences come through unparsed and the decoder reads them.
+TEST_P(CardKeys, CtrlEditingKeysArriveAndAltWithoutAFormIsDropped) {
+    start(GetParam());
+    session_->sendKeys({"C-Home", "C-End", "C-PPage", "C-NPage", "Home", "End", "S-F1", "C-F2"});
+    session_->sendKeys({"M-Enter", "M-BSpace", "C-M-a", "M-Up", "a"});
+    ASSERT_TRUE(session_->waitForText("0:119 0:117 0:132 0:118 0:71 0:79 0:84 0:95 97", 5s));
+    session_->sendKeys({"q"});
+    expectTerminalGivenBack();
+    const std::vector<std::string> expected = {"e 119", "e 117", "e 132", "e 118", "e 71",
+                                               "e 79",  "e 84",  "e 95",  "c 97",  "c 113"};
+    EXPECT_EQ(recordedKeys(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CardKeys,
+                         ::testing::Values("xterm-256color", "xterm", "tmux-256color",
+                                           "screen-256color"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 class CardSignals : public TerminalCard, public ::testing::WithParamInterface<int> {};
 

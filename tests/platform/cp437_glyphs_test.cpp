@@ -1,6 +1,8 @@
 #include "platform/cp437.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <string>
 
 namespace vorna {
@@ -21,6 +23,33 @@ TEST(Cp437Glyphs, CharacteristicBytesShowAsThePcShowsThem) {
         EXPECT_EQ(cp437ToUnicode(byte), glyph) << "byte " << int{byte};
     }
     EXPECT_EQ(cp437ToUtf8(176), "\u2591");
+}
+
+// The C library's own code page 437 converter is an independent reference for bytes 32 to
+// 126 and 128 to 255 (it maps 0 to 31 and 127 to control characters, not to glyphs).
+TEST(Cp437Glyphs, PrintableBytesAgreeWithTheSystemConverter) {
+    const iconv_t converter = iconv_open("UTF-32LE", "IBM437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        GTEST_SKIP() << "the C library has no code page 437 converter";
+    }
+    for (int byte = 32; byte < 256; ++byte) {
+        if (byte == 127) {
+            continue;
+        }
+        char in = static_cast<char>(byte);
+        std::array<unsigned char, 4> out{};
+        char* inPointer = &in;
+        std::size_t inLeft = 1;
+        auto* outPointer = reinterpret_cast<char*>(out.data());
+        std::size_t outLeft = out.size();
+        ASSERT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft),
+                  static_cast<std::size_t>(-1))
+            << "byte " << byte;
+        const char32_t reference =
+            static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+        EXPECT_EQ(cp437ToUnicode(static_cast<std::uint8_t>(byte)), reference) << "byte " << byte;
+    }
+    iconv_close(converter);
 }
 
 TEST(Cp437Glyphs, EveryByteComesBackFromItsGlyph) {
