@@ -59,36 +59,8 @@ std::vector<std::string> rowGlyphs(const std::string& row) {
 } // namespace
 
 GameFolder::GameFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorna-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    root_ = pattern;
     std::filesystem::create_directory(game());
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(VORNA_E2E_SOURCE_DIR) / "data")) {
-        if (entry.path().filename().string().starts_with("VORNA.")) {
-            std::filesystem::copy_file(entry.path(), game() / entry.path().filename());
-        }
-    }
-}
-
-GameFolder::~GameFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
-
-void GameFolder::writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(game() / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string GameFolder::readFile(const std::string& name) const {
-    return readWholeFile(game() / name);
-}
-
-void GameFolder::removeFile(const std::string& name) const {
-    std::filesystem::remove(game() / name);
+    vorna::testing::copyShippedData(game());
 }
 
 std::optional<std::string> GameSession::unavailable(bool fixedSeed) {

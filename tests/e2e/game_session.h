@@ -2,6 +2,7 @@
 
 #include "game/flow/game.h"
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/game_fixture.h"
 
 #include <array>
 #include <chrono>
@@ -29,19 +30,18 @@ inline constexpr int frozenHours = 12;
 class GameFolder {
 public:
     GameFolder();
-    ~GameFolder();
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path game() const { return root_ / "game"; }
+    const std::filesystem::path& root() const { return root_.path(); }
+    std::filesystem::path game() const { return root() / "game"; }
 
-    void writeFile(const std::string& name, const std::string& bytes) const;
-    std::string readFile(const std::string& name) const;
-    void removeFile(const std::string& name) const;
+    void writeFile(const std::string& name, const std::string& bytes) const {
+        root_.writeFile("game/" + name, bytes);
+    }
+    std::string readFile(const std::string& name) const { return root_.readFile("game/" + name); }
+    void removeFile(const std::string& name) const { std::filesystem::remove(game() / name); }
 
 private:
-    std::filesystem::path root_;
+    vorna::testing::TemporaryFolder root_;
 };
 
 // The vorna binary in a tmux pane, started in a game folder with LANG=C.UTF-8,

@@ -116,15 +116,18 @@ GameFixture::GameFixture(float bestWealth)
     device.setTimeOfDay({12, 34, 56, 78});
 }
 
-void GameFixture::useShippedData() {
-    const std::filesystem::path data = sourceDirectory() / "data";
-    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+void copyShippedData(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(sourceDirectory() / "data")) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("VORNA.", 0) == 0) {
-            std::filesystem::copy_file(entry.path(), folder.path() / name,
+        if (name.starts_with("VORNA.")) {
+            std::filesystem::copy_file(entry.path(), folder / name,
                                        std::filesystem::copy_options::overwrite_existing);
         }
     }
+}
+
+void GameFixture::useShippedData() {
+    copyShippedData(folder.path());
 }
 
 std::optional<int> GameFixture::run(Phase first) {

@@ -79,4 +79,7 @@ public:
 // The source tree, from the environment that the test runner sets.
 std::filesystem::path sourceDirectory();
 
+// Copies the shipped game files (data/VORNA.*) of the source tree into `folder`.
+void copyShippedData(const std::filesystem::path& folder);
+
 } // namespace vorna::testing
