@@ -290,19 +290,26 @@ unsigned char fieldStart(TextFile& file) {
 
 // After a closing quote or a blank that ended a field: blanks, then a comma or a line end
 // belongs to this field; any other byte starts the next one.
+// A comma ends a field, and so does a carriage return, with the line feed after it.
+bool endsField(TextFile& file, unsigned char byte) {
+    if (byte == comma) {
+        return true;
+    }
+    if (byte == carriageReturn) {
+        consumeIfNext(file, lineFeed);
+        return true;
+    }
+    return false;
+}
+
 void finishField(TextFile& file) {
     std::optional<unsigned char> byte = nextByte(file);
     while (byte == blank) {
         byte = nextByte(file);
     }
-    if (!byte || *byte == comma) {
-        return;
+    if (byte && !endsField(file, *byte)) {
+        file.pushedBack = byte;
     }
-    if (*byte == carriageReturn) {
-        consumeIfNext(file, lineFeed);
-        return;
-    }
-    file.pushedBack = byte;
 }
 
 std::string quotedField(TextFile& file) {
@@ -318,11 +325,7 @@ std::string quotedField(TextFile& file) {
 std::string unquotedField(TextFile& file, unsigned char first) {
     std::string collected;
     for (std::optional<unsigned char> byte = first; byte; byte = nextByte(file)) {
-        if (*byte == comma) {
-            break;
-        }
-        if (*byte == carriageReturn) {
-            consumeIfNext(file, lineFeed);
+        if (endsField(file, *byte)) {
             break;
         }
         if (*byte == lineFeed) {
@@ -343,11 +346,7 @@ std::string unquotedField(TextFile& file, unsigned char first) {
 std::string numberFieldText(TextFile& file) {
     std::string collected;
     for (std::optional<unsigned char> byte = fieldStart(file); byte; byte = nextByte(file)) {
-        if (*byte == comma) {
-            break;
-        }
-        if (*byte == carriageReturn) {
-            consumeIfNext(file, lineFeed);
+        if (endsField(file, *byte)) {
             break;
         }
         if (*byte == blank) {

@@ -63,7 +63,6 @@ public:
     // Raw bytes of a record line, written through the channel's buffer.
     void writeBytes(int channel, std::string_view bytes);
 
-    const std::filesystem::path& folder() const { return folder_; }
     void setCommitObserver(CommitObserver observer) { commitObserver_ = std::move(observer); }
 
 private:
