@@ -1,4 +1,5 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 
 namespace vorna {
@@ -7,18 +8,6 @@ namespace {
 
 constexpr char unexcavatedGround = static_cast<char>(176);
 constexpr char probeMark = 'o';
-
-// The squares a tool visits, relative to the marker square, in visiting order: rows top to
-// bottom, each row left to right.
-struct Footprint {
-    int firstRow;
-    int lastRow;
-    int firstColumn;
-    int lastColumn;
-};
-
-constexpr Footprint blockFootprint{-1, 1, -3, 3};
-constexpr Footprint trenchFootprint{0, 0, -13, 13};
 
 struct Square {
     int row;

@@ -1,4 +1,5 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 
 namespace vorna {
@@ -7,8 +8,6 @@ namespace {
 
 constexpr int windowTop = 4;
 constexpr int windowLeft = 13;
-constexpr int windowLines = 13;
-constexpr int windowWidth = 56;
 // The marker square lies this many rows and columns past the window's origin.
 constexpr int markerRowOffset = 6;
 constexpr int markerColumnOffset = 27;
@@ -39,10 +38,10 @@ void drawViewport(Game& game) {
 
     console.setColors(15, 0);
     console.moveCursor(19, 29);
-    console.writePicture("###", state.viewColumn * 3, false);
+    console.writePicture("###", state.viewColumn * feetAcross, false);
     console.writeText("'", true);
     console.moveCursor(20, 29);
-    console.writePicture("###", state.viewRow * 6, false);
+    console.writePicture("###", state.viewRow * feetDown, false);
     console.writeText("'", true);
 }
 

@@ -1,3 +1,4 @@
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 
 namespace vorna {
@@ -19,7 +20,7 @@ Phase startProgram(Game& game) {
 
 Phase startNewGame(Game& game) {
     game.state.expedition = 1;
-    game.state.wealth = 25000;
+    game.state.wealth = startingWealth;
     return Phase::beginExpedition;
 }
 

@@ -1,4 +1,5 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 
 #include <cmath>
@@ -8,10 +9,6 @@ namespace vorna {
 
 namespace {
 
-constexpr float appraisalSpan = 5000;
-constexpr float appraisalBase = 5000;
-constexpr float lastSiteBonus = 200000;
-constexpr float lastExpedition = 10;
 constexpr int findToneHz = 880;
 constexpr double findToneTicks = 5;
 constexpr char enterKey[] = "\r";
