@@ -3,7 +3,7 @@
 
 vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev)
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-    clang-format faketime)
+    clang-format faketime desktop-file-utils)
 
 # Installs the given packages that are missing: with apt-get when run as root, otherwise prints
 # the exact command and fails.
