@@ -29,6 +29,8 @@ inline constexpr int planColumns = 40;
 inline constexpr int planTopChoices = 22;
 inline constexpr int planLeftChoices = 44;
 inline constexpr int treasureColumnChoices = 24;
+// The panel plan draws the buried plan at half scale: one sign for 2 by 2 squares.
+inline constexpr int panelScale = 2;
 
 // The site window, and the feet that one square measures on the position readout.
 inline constexpr int windowLines = 13;
