@@ -23,7 +23,7 @@ inline constexpr int digAreaColumns = 84;
 
 // The buried plan, placed at random with its top edge one of `planTopChoices` rows from the
 // dig area's top and its left edge one of `planLeftChoices` columns from its left; the
-// treasure lies on one of its rows, one of `treasureColumnChoices` columns right of its edge.
+// treasure lies on one of its rows, 1 to `treasureColumnChoices` columns right of its left edge.
 inline constexpr int planRows = 10;
 inline constexpr int planColumns = 40;
 inline constexpr int planTopChoices = 22;
