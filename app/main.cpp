@@ -1,8 +1,8 @@
 #include "console/console.h"
 #include "game/flow/game.h"
-#include "platform/audio_speaker.h"
+#include "platform/sound/audio_speaker.h"
 #include "platform/system_clock.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <clocale>
 #include <cstdio>

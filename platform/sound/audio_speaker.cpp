@@ -1,4 +1,4 @@
-#include "platform/audio_speaker.h"
+#include "platform/sound/audio_speaker.h"
 
 #include <SDL.h>
 #include <fcntl.h>

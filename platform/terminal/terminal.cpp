@@ -1,7 +1,7 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include "platform/cp437.h"
-#include "platform/terminal_restore.h"
+#include "platform/terminal/terminal_restore.h"
 
 #include <algorithm>
 #include <cerrno>
