@@ -27,7 +27,7 @@ public:
         if (!typedAhead.empty()) {
             const auto code = static_cast<std::uint8_t>(typedAhead.front());
             typedAhead.erase(0, 1);
-            return KeyEvent{KeyEvent::Kind::character, code};
+            return KeyEvent::character(code);
         }
         if (timeout == 0ms) {
             return std::nullopt;
@@ -36,7 +36,7 @@ public:
             throw vorna::testing::ScriptExhausted();
         }
         keyTakenAt = clock_.elapsed();
-        return KeyEvent{KeyEvent::Kind::character, 'k'};
+        return KeyEvent::character('k');
     }
 
 private:

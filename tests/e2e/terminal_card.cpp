@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             keysFile << (key->kind == KeyEvent::Kind::extended ? "e " : "c ") << int{key->code}
                      << ' ' << wallClockMicroseconds() << std::endl;
         }
-        if (*key == KeyEvent{KeyEvent::Kind::character, 'q'}) {
+        if (*key == KeyEvent::character('q')) {
             break;
         }
         if (!shown.empty()) {

@@ -8,13 +8,9 @@
 namespace vorna {
 namespace {
 
-KeyEvent extended(std::uint8_t code) {
-    return {KeyEvent::Kind::extended, code};
-}
-
-KeyEvent character(std::uint8_t code) {
-    return {KeyEvent::Kind::character, code};
-}
+constexpr auto extended = KeyEvent::extended;
+constexpr auto character = KeyEvent::character;
+constexpr auto control = KeyEvent::control;
 
 RawKey keyCode(int code) {
     return {RawKey::Kind::keyCode, code};
@@ -24,6 +20,10 @@ RawKey typed(int code) {
     return {RawKey::Kind::character, code};
 }
 
+RawKey typed(ControlCode code) {
+    return typed(byteOf(code));
+}
+
 struct KeyCase {
     RawKey key;
     std::optional<KeyEvent> form;
@@ -31,42 +31,43 @@ struct KeyCase {
 
 TEST(KeyDecoder, CursesKeysBecomePcForms) {
     const KeyCase cases[] = {
-        {keyCode(KEY_UP), extended(72)},
-        {keyCode(KEY_DOWN), extended(80)},
-        {keyCode(KEY_LEFT), extended(75)},
-        {keyCode(KEY_RIGHT), extended(77)},
-        {keyCode(KEY_HOME), extended(71)},
-        {keyCode(KEY_END), extended(79)},
-        {keyCode(KEY_PPAGE), extended(73)},
-        {keyCode(KEY_NPAGE), extended(81)},
-        {keyCode(KEY_IC), extended(82)},
-        {keyCode(KEY_DC), extended(83)},
-        {keyCode(KEY_BTAB), extended(15)},
-        {keyCode(KEY_F(1)), extended(59)},
-        {keyCode(KEY_F(10)), extended(68)},
-        {keyCode(KEY_F(11)), extended(133)},
-        {keyCode(KEY_F(12)), extended(134)},
-        {keyCode(KEY_F(13)), extended(84)},
-        {keyCode(KEY_F(22)), extended(93)},
-        {keyCode(KEY_F(25)), extended(94)},
-        {keyCode(KEY_F(34)), extended(103)},
-        {keyCode(KEY_F(49)), extended(104)},
-        {keyCode(KEY_F(58)), extended(113)},
-        {keyCode(KEY_BACKSPACE), character(8)},
-        {keyCode(KEY_ENTER), character(13)},
+        {keyCode(KEY_UP), extended(ScanCode::up)},
+        {keyCode(KEY_DOWN), extended(ScanCode::down)},
+        {keyCode(KEY_LEFT), extended(ScanCode::left)},
+        {keyCode(KEY_RIGHT), extended(ScanCode::right)},
+        {keyCode(KEY_HOME), extended(ScanCode::home)},
+        {keyCode(KEY_END), extended(ScanCode::end)},
+        {keyCode(KEY_PPAGE), extended(ScanCode::pageUp)},
+        {keyCode(KEY_NPAGE), extended(ScanCode::pageDown)},
+        {keyCode(KEY_IC), extended(ScanCode::insert)},
+        {keyCode(KEY_DC), extended(ScanCode::del)},
+        {keyCode(KEY_BTAB), extended(ScanCode::shiftTab)},
+        {keyCode(KEY_F(1)), extended(ScanCode::f1)},
+        {keyCode(KEY_F(10)), extended(ScanCode::f10)},
+        {keyCode(KEY_F(11)), extended(ScanCode::f11)},
+        {keyCode(KEY_F(12)), extended(ScanCode::f12)},
+        {keyCode(KEY_F(13)), extended(ScanCode::shiftF1)},
+        {keyCode(KEY_F(22)), extended(ScanCode::shiftF10)},
+        {keyCode(KEY_F(25)), extended(ScanCode::ctrlF1)},
+        {keyCode(KEY_F(34)), extended(ScanCode::ctrlF10)},
+        {keyCode(KEY_F(49)), extended(ScanCode::altF1)},
+        {keyCode(KEY_F(58)), extended(ScanCode::altF10)},
+        {keyCode(KEY_BACKSPACE), control(ControlCode::backspace)},
+        {keyCode(KEY_ENTER), control(ControlCode::enter)},
         // Shift+F11 and the mouse have no PC form.
         {keyCode(KEY_F(23)), std::nullopt},
         {keyCode(KEY_MOUSE), std::nullopt},
-        {typed(13), character(13)},
-        {typed(9), character(9)},
-        {typed(3), character(3)},
-        {typed(8), character(8)},
-        {typed(127), character(8)},
+        {typed(ControlCode::enter), control(ControlCode::enter)},
+        {typed(ControlCode::tab), control(ControlCode::tab)},
+        {typed(ControlCode::ctrlC), control(ControlCode::ctrlC)},
+        {typed(ControlCode::backspace), control(ControlCode::backspace)},
+        // DEL, as terminals send the Backspace key.
+        {typed(127), control(ControlCode::backspace)},
         {typed('a'), character('a')},
         {typed(0x00E9), character(130)},
         {typed(0x2591), character(176)},
         {typed(0x4E2D), std::nullopt},
-        {typed(0), std::nullopt},
+        {typed(ControlCode::extendedKeyPrefix), std::nullopt},
     };
     for (const auto& [key, form] : cases) {
         KeyDecoder decoder;
@@ -80,9 +81,9 @@ TEST(KeyDecoder, CursesKeysBecomePcForms) {
 
 TEST(KeyDecoder, KeysNamedOnlyInTerminfoUseTheirRunTimeCodes) {
     // Ctrl+Left and Ctrl+PgUp as curses numbered them on some terminal.
-    KeyDecoder decoder({{560, 115}, {571, 132}});
-    EXPECT_EQ(decoder.feed(keyCode(560)), std::vector{extended(115)});
-    EXPECT_EQ(decoder.feed(keyCode(571)), std::vector{extended(132)});
+    KeyDecoder decoder({{560, ScanCode::ctrlLeft}, {571, ScanCode::ctrlPageUp}});
+    EXPECT_EQ(decoder.feed(keyCode(560)), std::vector{extended(ScanCode::ctrlLeft)});
+    EXPECT_EQ(decoder.feed(keyCode(571)), std::vector{extended(ScanCode::ctrlPageUp)});
     EXPECT_TRUE(KeyDecoder().feed(keyCode(560)).empty());
 }
 
@@ -94,22 +95,24 @@ struct EscapeCase {
 
 TEST(KeyDecoder, EscapeSequencesForAltAndEscAlone) {
     const EscapeCase cases[] = {
-        {{typed(27), typed('x')}, false, {extended(45)}},
-        {{typed(27), typed('Q')}, false, {extended(16)}},
-        {{typed(27), typed('p')}, false, {extended(25)}},
-        {{typed(27), typed('a')}, false, {extended(30)}},
-        {{typed(27), typed('l')}, false, {extended(38)}},
-        {{typed(27), typed('m')}, false, {extended(50)}},
-        {{typed(27), typed('1')}, false, {extended(120)}},
-        {{typed(27), typed('0')}, false, {extended(129)}},
-        {{typed(27)}, true, {character(27)}},
-        {{typed('x'), typed(27), typed('x')}, false, {character('x'), extended(45)}},
+        {{typed(ControlCode::escape), typed('x')}, false, {extended(ScanCode::altX)}},
+        {{typed(ControlCode::escape), typed('Q')}, false, {extended(ScanCode::altQ)}},
+        {{typed(ControlCode::escape), typed('p')}, false, {extended(ScanCode::altP)}},
+        {{typed(ControlCode::escape), typed('a')}, false, {extended(ScanCode::altA)}},
+        {{typed(ControlCode::escape), typed('l')}, false, {extended(ScanCode::altL)}},
+        {{typed(ControlCode::escape), typed('m')}, false, {extended(ScanCode::altM)}},
+        {{typed(ControlCode::escape), typed('1')}, false, {extended(ScanCode::alt1)}},
+        {{typed(ControlCode::escape), typed('0')}, false, {extended(ScanCode::alt0)}},
+        {{typed(ControlCode::escape)}, true, {control(ControlCode::escape)}},
+        {{typed('x'), typed(ControlCode::escape), typed('x')},
+         false,
+         {character('x'), extended(ScanCode::altX)}},
         // Alt with keys that have no PC form gives nothing: no stray Esc reaches the game.
-        {{typed(27), typed(27)}, false, {}},
-        {{typed(27), keyCode(KEY_UP)}, false, {}},
-        {{typed(27), typed('-')}, false, {}},
-        {{typed(27), typed(13)}, false, {}},
-        {{typed(27), typed(8)}, false, {}},
+        {{typed(ControlCode::escape), typed(ControlCode::escape)}, false, {}},
+        {{typed(ControlCode::escape), keyCode(KEY_UP)}, false, {}},
+        {{typed(ControlCode::escape), typed('-')}, false, {}},
+        {{typed(ControlCode::escape), typed(ControlCode::enter)}, false, {}},
+        {{typed(ControlCode::escape), typed(ControlCode::backspace)}, false, {}},
     };
     for (const auto& [keys, escapeWaitEnds, forms] : cases) {
         SCOPED_TRACE(keys.size() > 1 ? keys[1].code : keys[0].code);
@@ -140,21 +143,42 @@ TEST(KeyDecoder, EscapeSequencesCursesDoesNotKnow) {
         std::optional<KeyEvent> form;
     };
     const Case cases[] = {
-        {"[A", extended(72)},     {"OB", extended(80)},     {"[1;2C", extended(77)},
-        {"[1;5D", extended(115)}, {"[1;5C", extended(116)}, {"[1;5H", extended(119)},
-        {"[1;5F", extended(117)}, {"[5;5~", extended(132)}, {"[6;5~", extended(118)},
-        {"[1~", extended(71)},    {"[4~", extended(79)},    {"[2~", extended(82)},
-        {"[3~", extended(83)},    {"OP", extended(59)},     {"[1;2P", extended(84)},
-        {"[15~", extended(63)},   {"[15;5~", extended(98)}, {"[21;3~", extended(113)},
-        {"[1;7P", extended(104)}, {"[23~", extended(133)},  {"[24~", extended(134)},
-        {"[Z", extended(15)},     {"Op", character('0')},   {"Oy", character('9')},
-        {"OM", character(13)},    {"Ok", character('+')},   {"[1;3A", std::nullopt},
-        {"[2;5~", std::nullopt},  {"[23;2~", std::nullopt}, {"[200~", std::nullopt},
-        {"[1;0A", std::nullopt},  {"[x", std::nullopt},
+        {"[A", extended(ScanCode::up)},
+        {"OB", extended(ScanCode::down)},
+        {"[1;2C", extended(ScanCode::right)},
+        {"[1;5D", extended(ScanCode::ctrlLeft)},
+        {"[1;5C", extended(ScanCode::ctrlRight)},
+        {"[1;5H", extended(ScanCode::ctrlHome)},
+        {"[1;5F", extended(ScanCode::ctrlEnd)},
+        {"[5;5~", extended(ScanCode::ctrlPageUp)},
+        {"[6;5~", extended(ScanCode::ctrlPageDown)},
+        {"[1~", extended(ScanCode::home)},
+        {"[4~", extended(ScanCode::end)},
+        {"[2~", extended(ScanCode::insert)},
+        {"[3~", extended(ScanCode::del)},
+        {"OP", extended(ScanCode::f1)},
+        {"[1;2P", extended(ScanCode::shiftF1)},
+        {"[15~", extended(ScanCode::f5)},
+        {"[15;5~", extended(ScanCode::ctrlF5)},
+        {"[21;3~", extended(ScanCode::altF10)},
+        {"[1;7P", extended(ScanCode::altF1)},
+        {"[23~", extended(ScanCode::f11)},
+        {"[24~", extended(ScanCode::f12)},
+        {"[Z", extended(ScanCode::shiftTab)},
+        {"Op", character('0')},
+        {"Oy", character('9')},
+        {"OM", control(ControlCode::enter)},
+        {"Ok", character('+')},
+        {"[1;3A", std::nullopt},
+        {"[2;5~", std::nullopt},
+        {"[23;2~", std::nullopt},
+        {"[200~", std::nullopt},
+        {"[1;0A", std::nullopt},
+        {"[x", std::nullopt},
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
-        std::vector<KeyEvent> got = decoder.feed(typed(27));
+        std::vector<KeyEvent> got = decoder.feed(typed(ControlCode::escape));
         for (const char byte : c.bytes) {
             for (const KeyEvent event : decoder.feed(typed(static_cast<unsigned char>(byte)))) {
                 got.push_back(event);
@@ -169,12 +193,12 @@ TEST(KeyDecoder, EscapeSequencesCursesDoesNotKnow) {
 
 TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedAndTheNextKeyTaken) {
     KeyDecoder decoder;
-    EXPECT_TRUE(decoder.feed(typed(27)).empty());
+    EXPECT_TRUE(decoder.feed(typed(ControlCode::escape)).empty());
     EXPECT_TRUE(decoder.feed(typed('[')).empty());
     EXPECT_TRUE(decoder.feed(typed('1')).empty());
-    EXPECT_EQ(decoder.feed(keyCode(KEY_UP)), std::vector{extended(72)});
+    EXPECT_EQ(decoder.feed(keyCode(KEY_UP)), std::vector{extended(ScanCode::up)});
 
-    EXPECT_TRUE(decoder.feed(typed(27)).empty());
+    EXPECT_TRUE(decoder.feed(typed(ControlCode::escape)).empty());
     EXPECT_TRUE(decoder.feed(typed('[')).empty());
     ASSERT_TRUE(decoder.holdsEscape());
     EXPECT_EQ(decoder.escapeTimedOut(), std::nullopt);
