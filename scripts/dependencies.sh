@@ -1,7 +1,8 @@
 # Debian packages the project builds and tests with, and the check that installs the missing ones.
 # Sourced by ./check and ./play.
 
-vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev)
+vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
+    console-setup-linux)
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
     clang-format faketime)
 
