@@ -47,7 +47,8 @@ struct KillCase {
 class KilledDuringTheRewrite : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledDuringTheRewrite, LeavesTheOldBestOrTheNewOneNeverABrokenFile) {
-    const auto [killAt, inPlace] = GetParam();
+    const CommitStep killAt = GetParam().step;
+    const bool inPlace = GetParam().inPlace;
     EndingGame ending;
     const TemporaryFolder& folder = ending.fixture.folder;
     const int status = inChild([&] {
