@@ -109,22 +109,25 @@ bool lockedElsewhere(int descriptor, int operation) {
 }
 
 // Only a regular file is a text file: a folder, a pipe, a device or a socket under the name is
-// refused at once. Such names are opened without blocking (a pipe with no writer would hold
-// the open for ever) and refused by the type of what was opened.
-void requireRegularFile(int descriptor, FailurePoint where) {
+// refused at once. The name is opened without blocking (a pipe with no writer would hold the
+// open for ever) and refused by the type of what was opened. `otherwise` is the error of a
+// failed open that no access refusal explains.
+int openRegularFile(const std::filesystem::path& path, int access, ErrorCode otherwise) {
+    constexpr FailurePoint where = FailurePoint::openTextFile;
+    DescriptorGuard descriptor(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor.get() < 0) {
+        fail(openFailure(path, errno, otherwise), where);
+    }
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         fail(ErrorCode::pathFileAccessError, where);
     }
+    return descriptor.release();
 }
 
 void openForReading(TextFile& file) {
     constexpr FailurePoint where = FailurePoint::openTextFile;
-    DescriptorGuard descriptor(::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (descriptor.get() < 0) {
-        fail(openFailure(file.path, errno, ErrorCode::fileNotFound), where);
-    }
-    requireRegularFile(descriptor.get(), where);
+    DescriptorGuard descriptor(openRegularFile(file.path, O_RDONLY, ErrorCode::fileNotFound));
     if (lockedElsewhere(descriptor.get(), LOCK_SH)) {
         fail(ErrorCode::permissionDenied, where);
     }
@@ -232,16 +235,10 @@ bool createTemporaryFile(TextFile& file, const std::optional<struct stat>& old,
     fail(ErrorCode::tooManyFiles, FailurePoint::openTextFile);
 }
 
+// Not emptied here: the new bytes go over the old ones and the file is cut to their length at
+// closing, so that it is never found empty.
 void openInPlace(TextFile& file) {
-    constexpr FailurePoint where = FailurePoint::openTextFile;
-    // Not emptied here: the new bytes go over the old ones and the file is cut to their length
-    // at closing, so that it is never found empty.
-    DescriptorGuard descriptor(::open(file.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (descriptor.get() < 0) {
-        fail(openFailure(file.path, errno, ErrorCode::tooManyFiles), where);
-    }
-    requireRegularFile(descriptor.get(), where);
-    file.descriptor = descriptor.release();
+    file.descriptor = openRegularFile(file.path, O_WRONLY, ErrorCode::tooManyFiles);
     file.inPlace = true;
 }
 
