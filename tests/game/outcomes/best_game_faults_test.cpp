@@ -26,9 +26,9 @@ long entriesIn(const TemporaryFolder& folder) {
 
 // A game at its end, with more money than the stored best, about to rewrite the file.
 struct EndingGame {
-    explicit EndingGame(float wealth = 31000) : fixture(25000) {
+    EndingGame() : fixture(25000) {
         fixture.startAtCommandLoop();
-        fixture.game.state.wealth = wealth;
+        fixture.game.state.wealth = 31000;
         fixture.device.answer(" ");
     }
     // Runs the closing tally in this process: 0 when it ended normally, without a report.
