@@ -1,6 +1,7 @@
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "platform/audio_speaker.h"
+#include "platform/signal_cleanup.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
 
@@ -27,6 +28,9 @@ int main() {
         vorna::SystemClock clock;
         vorna::Console console(vorna::Devices{*terminal, *terminal, speaker, clock});
         vorna::Game game(console, ".");
+        // A signal that ends the game during a rewrite takes the temporary file with it.
+        game.channels.setTemporaryFileHooks(
+            {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
         status = vorna::runGame(game);
         stopReason = game.stopReason;
     } catch (const std::exception& error) {
