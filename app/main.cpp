@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "platform/sdl_library.h"
+#include "platform/signal_cleanup.h"
 
 #include <clocale>
 #include <cstdio>
@@ -27,6 +28,9 @@ int main() {
     try {
         vorna::Console console(devices->devices());
         vorna::Game game(console, ".");
+        // A signal that ends the game during a rewrite takes the temporary file with it.
+        game.channels.setTemporaryFileHooks(
+            {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
         status = vorna::runGame(game);
         stopReason = game.stopReason;
     } catch (const std::exception& error) {

@@ -3,7 +3,8 @@
 # Sourced by ./check and ./play.
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
-vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev)
+vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
+    console-setup-linux)
 # shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
     clang-format faketime shellcheck)

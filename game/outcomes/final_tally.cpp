@@ -18,9 +18,12 @@ constexpr std::string_view townText = "Graybrook, VT 05999";
 static_assert(streetAddress.size() == 18 && townText.size() == 19);
 
 // The old best is read before the file is opened for writing, which discards its content.
+// The lock makes the read, the comparison and the rewrite one step: of two games ending
+// together, the second reads what the first wrote, so the higher result stays.
 void updateBestGame(Game& game) {
     Channels& channels = game.channels;
     GameState& state = game.state;
+    const UpdateLock lock = channels.lockForUpdate(bestGameFile);
     channels.openTextFile(bestGameFile, bestGameChannel, FileMode::reading);
     state.bestWealth = channels.readField(bestGameChannel, asNumber);
     channels.closeTextFile(bestGameChannel);

@@ -1,4 +1,5 @@
 #include "console/fatal_error.h"
+#include "tests/e2e/ending_signals.h"
 #include "tests/e2e/game_session.h"
 
 #include <csignal>
@@ -59,8 +60,8 @@ TEST_P(SignalEnd, TheSignalEndsTheGameAndGivesTheTerminalBack) {
     expectTerminalGivenBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd, ::testing::ValuesIn(signalsThatEndAProcess()),
+                         [](const auto& info) { return signalName(info.param); });
 
 std::string firstLines(const std::string& bytes, int count) {
     std::size_t end = 0;

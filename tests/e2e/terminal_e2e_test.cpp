@@ -1,8 +1,10 @@
 #include "console/devices.h"
 #include "platform/cp437.h"
+#include "tests/e2e/ending_signals.h"
 #include "tests/e2e/tmux_session.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -63,15 +65,22 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    void start(const std::string& term, const std::string& lang = "C.UTF-8") {
+    // With `throughPipe`, the card's output reaches the pane through `cat`, whose pid goes to
+    // `reader`, as `vorna | tee log` would.
+    void start(const std::string& term, const std::string& lang = "C.UTF-8",
+               bool throughPipe = false) {
         const auto in = [this](const char* name) {
             return TmuxSession::shellQuote((folder_ / name).string());
         };
+        std::string card = TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
+                           "; echo $? > " + in("status");
+        if (throughPipe) {
+            card = "{ " + card + "; } | sh -c \"echo \\$\\$ > " + in("reader") + "; exec cat\"";
+        }
         TmuxSession::Options options;
-        options.command = "stty -g > " + in("before") + "; " +
-                          TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
-                          "; echo $? > " + in("status") + "; stty -g > " + in("after") +
-                          "; touch " + in("done") + "; exec sleep 600";
+        // No core files from the signals that would dump one.
+        options.command = "ulimit -c 0; stty -g > " + in("before") + "; " + card + "; stty -g > " +
+                          in("after") + "; touch " + in("done") + "; exec sleep 600";
         options.environment = {{"TERM", term}, {"LANG", lang}};
         session_.emplace(options);
         ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", startTimeout));
@@ -280,9 +289,22 @@ TEST_P(CardSignals, TerminalIsGivenBackWhenASignalEndsTheCard) {
     EXPECT_EQ(exitStatus(), std::to_string(128 + GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CardSignals,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGSEGV, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, CardSignals, ::testing::ValuesIn(signalsThatEndAProcess()),
+                         [](const auto& info) { return signalName(info.param); });
+
+TEST_F(TerminalCard, TerminalIsGivenBackWhenThePipeToItBreaks) {
+    start("xterm-256color", "C.UTF-8", true);
+    const pid_t reader = std::atoi(readFile(folder_ / "reader").c_str());
+    ASSERT_GT(reader, 0);
+    ASSERT_EQ(::kill(reader, SIGTERM), 0);
+    // The next frame meets the broken pipe; keys go on until the reader has gone.
+    for (int attempt = 0; attempt < 40 && !std::filesystem::exists(folder_ / "done"); ++attempt) {
+        session_->sendKeys({"a"});
+        session_->waitUntil([this] { return std::filesystem::exists(folder_ / "done"); }, 250ms);
+    }
+    expectTerminalGivenBack();
+    EXPECT_EQ(exitStatus(), std::to_string(128 + SIGPIPE));
+}
 
 TEST_F(TerminalCard, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     start("xterm-256color");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,25 @@ public:
     std::uint8_t colours(int row, int column) const;
     char surface(int row, int column) const;
 };
+
+// Runs `body` in a child process and returns its wait status, so that a test can kill the
+// child or change what it may do without touching the test program itself.
+int inChild(const std::function<int()>& body);
+
+// For a child process: makes `folder` one that the player may read but not write, with the
+// files named in `writable` still writable and every other file read-only. As root, the
+// process gives up root first, so that permission bits apply to it. False when this cannot be
+// arranged here.
+bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable);
+
+// What a name can stand for besides a text file: a named pipe, a device (a link to /dev/zero),
+// a Unix socket and a folder.
+enum class SpecialFile { pipe, device, socket, folder };
+inline constexpr SpecialFile everySpecialFile[] = {SpecialFile::pipe, SpecialFile::device,
+                                                   SpecialFile::socket, SpecialFile::folder};
+std::string specialFileName(SpecialFile kind);
+// Puts a special file of that kind at `path`, in the place of any file there.
+void makeSpecialFile(SpecialFile kind, const std::filesystem::path& path);
 
 // The source tree, from the environment that the test runner sets.
 std::filesystem::path sourceDirectory();
