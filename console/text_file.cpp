@@ -388,8 +388,6 @@ unsigned char fieldStart(TextFile& file) {
     return *byte;
 }
 
-// After a closing quote or a blank that ended a field: blanks, then a comma or a line end
-// belongs to this field; any other byte starts the next one.
 // A comma ends a field, and so does a carriage return, with the line feed after it.
 bool endsField(TextFile& file, unsigned char byte) {
     if (byte == comma) {
@@ -402,6 +400,8 @@ bool endsField(TextFile& file, unsigned char byte) {
     return false;
 }
 
+// After a closing quote or a blank that ended a field: blanks, then a comma or a line end
+// belongs to this field; any other byte starts the next one.
 void finishField(TextFile& file) {
     std::optional<unsigned char> byte = nextByte(file);
     while (byte == blank) {
@@ -638,10 +638,11 @@ void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>&
     channels.writeBytes(channel, line);
 }
 
-void reportFatalError(Console& console, const FatalError& error) {
-    console.systemLineBreak();
-    console.writeSystemText(fatalReportLine(error.code(), error.where()));
-    console.systemLineBreak();
+namespace {
+
+// The end of every report: the request for a key on a row of its own, and a fresh key after a
+// pause, so that keys typed before the report do not dismiss it unread.
+void waitToReturn(Console& console) {
     console.systemLineBreak();
     console.writeSystemText(returnPrompt);
     console.pause(reportPause);
@@ -650,13 +651,17 @@ void reportFatalError(Console& console, const FatalError& error) {
     console.systemLineBreak();
 }
 
+} // namespace
+
+void reportFatalError(Console& console, const FatalError& error) {
+    console.systemLineBreak();
+    console.writeSystemText(fatalReportLine(error.code(), error.where()));
+    console.systemLineBreak();
+    waitToReturn(console);
+}
+
 void reportBreak(Console& console) {
-    console.systemLineBreak();
-    console.writeSystemText(returnPrompt);
-    console.pause(reportPause);
-    console.flushKeys();
-    console.waitKey();
-    console.systemLineBreak();
+    waitToReturn(console);
 }
 
 } // namespace vorna

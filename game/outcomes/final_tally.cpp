@@ -1,5 +1,6 @@
 #include "console/text_file.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@ namespace {
 constexpr char bestGameFile[] = "VORNA.TOP";
 constexpr int bestGameChannel = 1;
 constexpr float completedExpedition = 11;
-constexpr char moneyMask[] = "$$######,";
 
 constexpr std::string_view streetAddress = "118 Old Quarry Rd.";
 constexpr std::string_view townText = "Graybrook, VT 05999";
@@ -40,7 +40,7 @@ void drawClosingBox(Game& game) {
     const GameState& state = game.state;
     const bool completed = state.expedition == completedExpedition;
 
-    console.setColors(15, 1);
+    console.setColors(white, blue);
     blankSiteWindow(game);
     console.moveCursor(6, 30);
     console.writeText(completed ? " CONGRATULATIONS!" : "THANKS FOR PLAYING!", true);
@@ -67,7 +67,7 @@ Phase showFinalTally(Game& game) {
     Console& console = game.console;
     updateBestGame(game);
 
-    console.setColors(7, 0);
+    console.setColors(lightGrey, black);
     console.clearScreen();
     drawScreenTemplate(game);
     drawClosingBox(game);
@@ -75,7 +75,7 @@ Phase showFinalTally(Game& game) {
     // A key typed ahead ends the wait at once; the key itself is dropped.
     while (console.pollKey().empty()) {
     }
-    console.setColors(7, 0);
+    console.setColors(lightGrey, black);
     console.clearScreen();
     console.endProgram();
     return Phase::ended;

@@ -1,5 +1,6 @@
 #include "console/rounding.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,6 @@
 namespace vorna {
 
 namespace {
-
-constexpr char unexcavatedGround = static_cast<char>(176);
-constexpr char outsideGround = static_cast<char>(177);
-constexpr char datumMark = static_cast<char>(127);
 
 constexpr int siteChannel = 1;
 constexpr int templateChannel = 2;
@@ -40,9 +37,9 @@ void buildGrids(SiteGrid& grid) {
     for (int row = 7; row <= 39; ++row) {
         overwriteRow(grid.surfaceGrid[row], 28, digArea, digArea.size());
     }
-    grid.surfaceGrid[6][26] = datumMark;
+    grid.surface(6, 27) = datumMark;
     for (int row = 1; row <= gridRows; ++row) {
-        grid.buriedGrid[row].assign(gridColumns, ' ');
+        grid.buriedGrid[row].assign(gridColumns, openGround);
     }
 }
 

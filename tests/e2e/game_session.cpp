@@ -207,8 +207,7 @@ PlannedExpedition plannedExpedition(std::optional<int> chosenSite) {
 }
 
 std::string PlannedExpedition::buried(int row, int column) const {
-    return glyphs(siteGrid.buriedGrid.at(static_cast<std::size_t>(row))
-                      .substr(static_cast<std::size_t>(column - 1), 1));
+    return glyphs(std::string(1, siteGrid.buried(row, column)));
 }
 
 std::vector<std::string> stepsTo(int row, int column) {

@@ -18,7 +18,7 @@ TEST_P(SpecialGameFiles, StopTheGameAtOnceWithAnAccessError) {
     GameFixture fixture;
     makeSpecialFile(kind, fixture.folder.path() / name);
     // Past the briefing, then Esc to the closing tally; a key for the report.
-    fixture.device.type(" \x1b");
+    fixture.device.type(" ", ControlCode::escape);
     fixture.device.answer("x");
     EXPECT_EQ(fixture.run(), 1);
     EXPECT_EQ(fixture.game.stopReason.substr(0, 26), "Path/File access error in ");

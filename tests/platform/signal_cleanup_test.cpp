@@ -1,6 +1,6 @@
 #include "console/text_file.h"
 #include "platform/signal_cleanup.h"
-#include "platform/terminal_restore.h"
+#include "platform/terminal/terminal_restore.h"
 #include "tests/support/game_fixture.h"
 
 #include <csignal>

@@ -205,12 +205,26 @@ void GameFixture::useShippedData() {
     copyShippedData(folder.path());
 }
 
-std::optional<int> GameFixture::run(Phase first) {
+namespace {
+
+// What `run` returns, or std::nullopt when the game was still waiting for keys once the script
+// had run out.
+template <typename Run> auto untilScriptEnds(Run run) -> std::optional<decltype(run())> {
     try {
-        return runGame(game, first);
+        return run();
     } catch (const ScriptExhausted&) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<int> GameFixture::run(Phase first) {
+    return untilScriptEnds([&] { return runGame(game, first); });
+}
+
+std::optional<Phase> GameFixture::runScripted(Phase phase) {
+    return untilScriptEnds([&] { return runPhase(game, phase); });
 }
 
 void GameFixture::startAtCommandLoop() {
@@ -225,8 +239,8 @@ void GameFixture::startAtCommandLoop() {
 }
 
 void GameFixture::moveMarkerTo(int row, int column) {
-    game.state.viewRow = static_cast<float>(row - 6);
-    game.state.viewColumn = static_cast<float>(column - 27);
+    game.state.viewRow = static_cast<float>(row - markerRowOffset);
+    game.state.viewColumn = static_cast<float>(column - markerColumnOffset);
 }
 
 std::string GameFixture::screenText(int row, int column, int length) const {
@@ -238,7 +252,7 @@ std::uint8_t GameFixture::colours(int row, int column) const {
 }
 
 char GameFixture::surface(int row, int column) const {
-    return game.siteGrid.surfaceGrid[row][column - 1];
+    return game.siteGrid.surface(row, column);
 }
 
 } // namespace vorna::testing

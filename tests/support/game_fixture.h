@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "game/flow/game.h"
+#include "game/site/screen_layout.h"
 #include "tests/support/scripted_device.h"
 
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
     // Runs phases from `first` until the program ends (its exit status) or the key script
     // runs out (std::nullopt).
     std::optional<int> run(Phase first = Phase::startProgram);
+    // Runs one phase over the keys scripted so far: the phase it hands over to, or
+    // std::nullopt when it still waited for keys once the script had run out.
+    std::optional<Phase> runScripted(Phase phase);
 
     // The game as far as the command loop of the first expedition, with a fixed seed, the
     // briefing answered with a key.

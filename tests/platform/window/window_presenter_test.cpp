@@ -1,4 +1,5 @@
 #include "platform/colour_map.h"
+#include "platform/sdl_library.h"
 #include "platform/window/picture_placement.h"
 #include "platform/window/window_presenter.h"
 
@@ -11,14 +12,17 @@
 namespace vorna {
 namespace {
 
-// Windows without a display: SDL's dummy video driver, drawn by the software renderer.
+// Windows without a display: SDL's dummy video driver, drawn by the software renderer, started
+// through SDL's owner as the game starts it.
 class DummyVideo : public ::testing::Test {
 protected:
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_TRUE(sdl_.start(SdlLibrary::Subsystem::video)) << SDL_GetError();
     }
-    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    void TearDown() override { sdl_.stop(SdlLibrary::Subsystem::video); }
+
+    SdlLibrary sdl_;
 };
 
 struct WindowImage {

@@ -1,4 +1,4 @@
-#include "platform/terminal_restore.h"
+#include "platform/terminal/terminal_restore.h"
 
 #include "platform/signal_cleanup.h"
 
