@@ -1,21 +1,24 @@
+#include "app/device_set.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/flow/game.h"
-#include "platform/audio_speaker.h"
-#include "platform/system_clock.h"
-#include "platform/terminal.h"
+#include "platform/sdl_library.h"
+#include "platform/signal_cleanup.h"
 
 #include <clocale>
 #include <cstdio>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 
 int main() {
     // Before curses starts: the locale decides whether the glyphs go out as UTF-8.
     std::setlocale(LC_ALL, "");
-    std::optional<vorna::Terminal> terminal;
+    const vorna::Options options;
+    vorna::SdlLibrary sdl;
+    std::unique_ptr<vorna::DeviceSet> devices;
     try {
-        terminal.emplace();
+        devices = vorna::makeDevices(options, sdl);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vorna: %s\n", error.what());
         return 1;
@@ -23,19 +26,20 @@ int main() {
     int status = 1;
     std::string stopReason;
     try {
-        vorna::AudioSpeaker speaker([&terminal] { terminal->ringBell(); });
-        vorna::SystemClock clock;
-        vorna::Console console(vorna::Devices{*terminal, *terminal, speaker, clock});
+        vorna::Console console(devices->devices());
         vorna::Game game(console, ".");
+        // A signal that ends the game during a rewrite takes the temporary file with it.
+        game.channels.setTemporaryFileHooks(
+            {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
         status = vorna::runGame(game);
         stopReason = game.stopReason;
     } catch (const std::exception& error) {
-        terminal->close();
+        devices->close();
         std::fprintf(stderr, "vorna: %s\n", error.what());
         return 1;
     }
     // Messages wait until the terminal is itself again, or they would land on the game's screen.
-    terminal->close();
+    devices->close();
     if (!stopReason.empty()) {
         std::fprintf(stderr, "%s\n", stopReason.c_str());
     }

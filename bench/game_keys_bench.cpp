@@ -7,6 +7,7 @@
 #include "console/devices.h"
 #include "game/flow/game.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/scripted_device.h"
 
@@ -66,20 +67,20 @@ constexpr float batchWealth = 1'000'000;
 constexpr int keysPerBatch = 1000;
 
 struct Arrow {
-    std::uint8_t scanCode;
+    vorna::ScanCode scanCode;
     int rowStep;
     int columnStep;
 };
 
 constexpr std::array<Arrow, 4> arrows = {{
-    {72, -1, 0},
-    {80, 1, 0},
-    {75, 0, -1},
-    {77, 0, 1},
+    {vorna::ScanCode::up, -1, 0},
+    {vorna::ScanCode::down, 1, 0},
+    {vorna::ScanCode::left, 0, -1},
+    {vorna::ScanCode::right, 0, 1},
 }};
 
 constexpr KeyEvent character(char c) {
-    return {KeyEvent::Kind::character, static_cast<std::uint8_t>(c)};
+    return KeyEvent::character(static_cast<std::uint8_t>(c));
 }
 
 // A random walk inside the dig area (window origin rows 1..33, columns 1..84) with tool keys
@@ -90,8 +91,8 @@ std::vector<KeyEvent> makeBatch(const KeyMix& mix, const vorna::GameState& state
     std::uniform_int_distribution<std::size_t> direction(0, arrows.size() - 1);
     int row = static_cast<int>(startViewRow);
     int column = static_cast<int>(startViewColumn);
-    const int treasureRow = static_cast<int>(state.treasureRow) - 6;
-    const int treasureColumn = static_cast<int>(state.treasureColumn) - 27;
+    const int treasureRow = static_cast<int>(state.treasureRow) - vorna::markerRowOffset;
+    const int treasureColumn = static_cast<int>(state.treasureColumn) - vorna::markerColumnOffset;
     std::vector<KeyEvent> keys;
     while (keys.size() < keysPerBatch) {
         const int pick = percent(random);
@@ -120,9 +121,9 @@ std::vector<KeyEvent> makeBatch(const KeyMix& mix, const vorna::GameState& state
         }
         row += arrow->rowStep;
         column += arrow->columnStep;
-        keys.push_back({KeyEvent::Kind::extended, arrow->scanCode});
+        keys.push_back(KeyEvent::extended(arrow->scanCode));
     }
-    keys.push_back(character(27));
+    keys.push_back(KeyEvent::control(vorna::ControlCode::escape));
     return keys;
 }
 

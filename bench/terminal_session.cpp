@@ -49,6 +49,8 @@ constexpr std::string_view upKey = "\x1bOA";
 constexpr std::string_view downKey = "\x1bOB";
 constexpr std::string_view rightKey = "\x1bOC";
 constexpr std::string_view leftKey = "\x1bOD";
+const std::string escKey(1, vorna::charOf(vorna::ControlCode::escape));
+const std::string enterKey(1, vorna::charOf(vorna::ControlCode::enter));
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what);
@@ -267,7 +269,8 @@ public:
     }
 
     bool onTreasure() const {
-        return row == site_.treasureRow - 6 && column == site_.treasureColumn - 27;
+        return row == site_.treasureRow - vorna::markerRowOffset &&
+               column == site_.treasureColumn - vorna::markerColumnOffset;
     }
 
     // A walk within the given origin bounds; tools by share in hundredths.
@@ -334,23 +337,23 @@ void checkOnScriptedDevice(const std::vector<ScriptKey>& keys) {
     fixture.useShippedData();
     fixture.device.setTimeOfDay(frozenTimeOfDay);
     fixture.startAtCommandLoop();
-    constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> scanCodes = {{
-        {upKey, 72},
-        {downKey, 80},
-        {leftKey, 75},
-        {rightKey, 77},
+    constexpr std::array<std::pair<std::string_view, vorna::ScanCode>, 4> scanCodes = {{
+        {upKey, vorna::ScanCode::up},
+        {downKey, vorna::ScanCode::down},
+        {leftKey, vorna::ScanCode::left},
+        {rightKey, vorna::ScanCode::right},
     }};
     for (const ScriptKey& key : keys) {
         const auto arrow = std::find_if(scanCodes.begin(), scanCodes.end(), [&](const auto& entry) {
             return entry.first == key.bytes;
         });
         if (arrow != scanCodes.end()) {
-            fixture.device.pressExtended(arrow->second);
+            fixture.device.press(arrow->second);
         } else {
             fixture.device.type(key.bytes);
         }
     }
-    fixture.device.type("\x1b");
+    fixture.device.type(vorna::ControlCode::escape);
     if (vorna::runCommandLoop(fixture.game) != vorna::Phase::showFinalTally) {
         fail("the scripted session ends in a find or in bankruptcy");
     }
@@ -411,7 +414,7 @@ void measureBytes(FirstSite site) {
         (key.kind.rfind("arrow", 0) == 0 ? allArrows : allTools).push_back(bytes);
     }
     const TaskTotals after = taskTotals(game.pid());
-    game.send("\x1b");
+    game.send(escKey);
     game.readUntil("Press any key", quietGap, frameLimit);
     game.send(" ");
     const ExitReport exit = game.waitForExit();
@@ -451,7 +454,8 @@ void measureIdle(FirstSite site) {
     game.keyBytes(" ");
     printIdle("command loop", game);
     Script steer(site);
-    steer.moveTo(site.treasureRow - 6, site.treasureColumn - 27, "arrow");
+    steer.moveTo(site.treasureRow - vorna::markerRowOffset,
+                 site.treasureColumn - vorna::markerColumnOffset, "arrow");
     for (const ScriptKey& key : steer.keys) {
         game.keyBytes(key.bytes);
     }
@@ -460,9 +464,9 @@ void measureIdle(FirstSite site) {
     // The find tone goes on for about 283 ms after the panel stands.
     std::this_thread::sleep_for(milliseconds{500});
     printIdle("find (waiting for Enter)", game);
-    game.send("\r");
+    game.send(enterKey);
     game.readUntilQuiet(milliseconds{200});
-    game.send("\x1b");
+    game.send(escKey);
     game.readUntil("Press any key", quietGap, frameLimit);
     printIdle("closing screen", game);
     game.send(" ");
@@ -479,7 +483,7 @@ void measureStartup() {
         startMs.push_back(
             std::chrono::duration<double, std::milli>(game.lastByteAt() - game.started()).count());
         game.keyBytes(" ");
-        game.send("\x1b");
+        game.send(escKey);
         game.readUntil("Press any key", quietGap, frameLimit);
         game.send(" ");
         rssKb.push_back(game.waitForExit().maxRssKb);

@@ -21,11 +21,8 @@ constexpr int waitingColumn = screenColumns + 1;
 constexpr int tabWidth = 8;
 
 constexpr std::size_t lineCapacity = 255;
-
-constexpr std::uint8_t keyBackspace = 8;
-constexpr std::uint8_t keyEnter = 13;
-constexpr std::uint8_t keyEscape = 27;
-constexpr std::uint8_t keyBreak = 3;
+// Codes below this one are control characters.
+constexpr std::uint8_t firstPrintable = ' ';
 
 // How long one console call may block on the keyboard. The keyboard answers as soon as a key
 // comes, so these bound only how long an empty call blocks: long enough that a game polling
@@ -59,7 +56,7 @@ std::uint8_t attributeOf(int foreground, int background) {
 
 std::string keyText(const KeyEvent& key) {
     if (key.kind == KeyEvent::Kind::extended) {
-        return {'\0', static_cast<char>(key.code)};
+        return {charOf(ControlCode::extendedKeyPrefix), static_cast<char>(key.code)};
     }
     return std::string(1, static_cast<char>(key.code));
 }
@@ -152,24 +149,24 @@ void Console::writeItem(std::string_view item, bool fitTest, bool endLine) {
 }
 
 void Console::writeCharacter(std::uint8_t c) {
-    switch (c) {
-    case 7:
+    switch (static_cast<ControlCode>(c)) {
+    case ControlCode::bell:
         devices_.speaker.beep();
         return;
-    case 9:
+    case ControlCode::tab:
         do {
             putGlyph(' ');
         } while ((cursorColumn_ - 1) % tabWidth != 0);
         return;
-    case 10:
-    case 13:
+    case ControlCode::lineFeed:
+    case ControlCode::carriageReturn:
         lineBreak();
         return;
-    case 11:
+    case ControlCode::cursorHome:
         cursorRow_ = 1;
         cursorColumn_ = 1;
         return;
-    case 12:
+    case ControlCode::clearWindow:
         for (int row = windowFirstRow; row <= windowLastRow; ++row) {
             screen_[row - 1].fill(blank(attribute_));
         }
@@ -177,7 +174,7 @@ void Console::writeCharacter(std::uint8_t c) {
         cursorColumn_ = 1;
         screenChanged_ = true;
         return;
-    case 28:
+    case ControlCode::cursorRight:
         if (cursorColumn_ < screenColumns) {
             ++cursorColumn_;
         } else if (cursorRow_ < windowLastRow) {
@@ -185,7 +182,7 @@ void Console::writeCharacter(std::uint8_t c) {
             cursorColumn_ = 1;
         }
         return;
-    case 29:
+    case ControlCode::cursorLeft:
         if (cursorColumn_ > 1) {
             --cursorColumn_;
         } else if (cursorRow_ > windowFirstRow) {
@@ -193,12 +190,12 @@ void Console::writeCharacter(std::uint8_t c) {
             cursorColumn_ = screenColumns;
         }
         return;
-    case 30:
+    case ControlCode::cursorUp:
         if (cursorRow_ > windowFirstRow) {
             --cursorRow_;
         }
         return;
-    case 31:
+    case ControlCode::cursorDown:
         if (cursorRow_ < windowLastRow) {
             ++cursorRow_;
         }
@@ -306,8 +303,9 @@ std::string Console::pollKey() {
 
 std::string Console::waitKey() {
     const KeyEvent key = nextKeyWaiting();
-    return key.kind == KeyEvent::Kind::extended ? std::string(1, '\0')
-                                                : std::string(1, static_cast<char>(key.code));
+    return key.kind == KeyEvent::Kind::extended
+               ? std::string(1, charOf(ControlCode::extendedKeyPrefix))
+               : std::string(1, static_cast<char>(key.code));
 }
 
 KeyEvent Console::nextKeyWaiting() {
@@ -367,20 +365,20 @@ std::string Console::readLine() {
         if (key.kind == KeyEvent::Kind::extended) {
             continue;
         }
-        switch (key.code) {
-        case keyEnter:
+        switch (static_cast<ControlCode>(key.code)) {
+        case ControlCode::enter:
             cursorVisible_ = false;
             return line;
-        case keyBreak:
+        case ControlCode::ctrlC:
             writeItem("*Break*", false, false);
             cursorVisible_ = false;
             throw BreakRequested();
-        case keyBackspace:
+        case ControlCode::backspace:
             if (!line.empty()) {
                 eraseLast();
             }
             continue;
-        case keyEscape:
+        case ControlCode::escape:
             while (!line.empty()) {
                 eraseLast();
             }
@@ -388,7 +386,8 @@ std::string Console::readLine() {
         default:
             break;
         }
-        if (key.code < 32 && key.code != '\t') {
+        const bool tab = key.code == byteOf(ControlCode::tab);
+        if (key.code < firstPrintable && !tab) {
             continue;
         }
         if (line.size() == lineCapacity) {
@@ -405,7 +404,7 @@ std::string Console::readLine() {
         }
         // A tab stays in the line as a blank of the number syntax but takes one column.
         places.emplace_back(cursorRow_, cursorColumn_);
-        putGlyph(key.code == '\t' ? ' ' : key.code);
+        putGlyph(tab ? ' ' : key.code);
         line.push_back(static_cast<char>(key.code));
     }
 }

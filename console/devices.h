@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/pc_keys.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +42,10 @@ struct KeyEvent {
     Kind kind = Kind::character;
     std::uint8_t code = 0; // the character code, or the scan code of an extended key
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+
+    static constexpr KeyEvent character(std::uint8_t code) { return {Kind::character, code}; }
+    static constexpr KeyEvent control(ControlCode code) { return {Kind::character, byteOf(code)}; }
+    static constexpr KeyEvent extended(ScanCode code) { return {Kind::extended, byteOf(code)}; }
 };
 
 class Keyboard {

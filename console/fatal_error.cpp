@@ -26,31 +26,37 @@ constexpr std::array<std::pair<ErrorCode, std::string_view>, 13> messages = {{
 
 // The program's code segment and one offset per operation that can fail.
 constexpr unsigned codeSegment = 0x1F4A;
-constexpr std::array<unsigned, 7> operationOffsets = {
-    0x0112, // moveCursor
-    0x01A6, // setColors
-    0x0238, // playTone
-    0x0C4E, // openTextFile
-    0x0D9A, // readField
-    0x0F10, // writeRecord
-    0x0F8C, // closeTextFile
-};
+constexpr std::array<std::pair<FailurePoint, unsigned>, 7> failureOffsets = {{
+    {FailurePoint::moveCursor, 0x0112},
+    {FailurePoint::setColors, 0x01A6},
+    {FailurePoint::playTone, 0x0238},
+    {FailurePoint::openTextFile, 0x0C4E},
+    {FailurePoint::readField, 0x0D9A},
+    {FailurePoint::writeRecord, 0x0F10},
+    {FailurePoint::closeTextFile, 0x0F8C},
+}};
+
+// The entry of `key` in a table of pairs; the tables name every value of their enums.
+template <typename Key, typename Value, std::size_t size>
+Value lookup(const std::array<std::pair<Key, Value>, size>& table, Key key, Value otherwise) {
+    for (const auto& [entry, value] : table) {
+        if (entry == key) {
+            return value;
+        }
+    }
+    return otherwise;
+}
 
 } // namespace
 
 std::string_view errorMessage(ErrorCode code) {
-    for (const auto& [entry, text] : messages) {
-        if (entry == code) {
-            return text;
-        }
-    }
-    return "Unprintable error";
+    return lookup(messages, code, std::string_view("Unprintable error"));
 }
 
 std::string failureAddress(FailurePoint where) {
     std::array<char, 10> text{};
     std::snprintf(text.data(), text.size(), "%04X:%04X", codeSegment,
-                  operationOffsets.at(static_cast<std::size_t>(where)));
+                  lookup(failureOffsets, where, 0U));
     return text.data();
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -51,12 +52,13 @@ ErrorCode lookup(std::span<const ErrnoKind> table, int number, ErrorCode otherwi
 
 // Refusals when opening a file, or creating the one a writing channel collects into. Other
 // failures are "File not found" for reading and "Too many files" for writing.
-constexpr std::array<ErrnoKind, 5> accessFailures = {{
+constexpr std::array<ErrnoKind, 6> accessFailures = {{
     {ENOTDIR, ErrorCode::pathNotFound},
     {EACCES, ErrorCode::pathFileAccessError},
     {EPERM, ErrorCode::pathFileAccessError},
     {EISDIR, ErrorCode::pathFileAccessError},
     {EROFS, ErrorCode::pathFileAccessError},
+    {ENXIO, ErrorCode::pathFileAccessError}, // a socket, or a pipe that nobody reads
 }};
 
 // Storing bytes: running out of room is "Disk full", any other failure an access error.
@@ -106,34 +108,76 @@ bool lockedElsewhere(int descriptor, int operation) {
     return ::flock(descriptor, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
-void openForReading(TextFile& file) {
+// Only a regular file is a text file: a folder, a pipe, a device or a socket under the name is
+// refused at once. The name is opened without blocking (a pipe with no writer would hold the
+// open for ever) and refused by the type of what was opened. `otherwise` is the error of a
+// failed open that no access refusal explains.
+int openRegularFile(const std::filesystem::path& path, int access, ErrorCode otherwise) {
     constexpr FailurePoint where = FailurePoint::openTextFile;
-    DescriptorGuard descriptor(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    DescriptorGuard descriptor(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
     if (descriptor.get() < 0) {
-        fail(openFailure(file.path, errno, ErrorCode::fileNotFound), where);
+        fail(openFailure(path, errno, otherwise), where);
     }
-    // Opening a folder for reading succeeds on Linux; only its type tells.
     struct stat info {};
-    if (::fstat(descriptor.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         fail(ErrorCode::pathFileAccessError, where);
     }
+    return descriptor.release();
+}
+
+void openForReading(TextFile& file) {
+    constexpr FailurePoint where = FailurePoint::openTextFile;
+    DescriptorGuard descriptor(openRegularFile(file.path, O_RDONLY, ErrorCode::fileNotFound));
     if (lockedElsewhere(descriptor.get(), LOCK_SH)) {
         fail(ErrorCode::permissionDenied, where);
     }
     file.descriptor = descriptor.release();
 }
 
+// A temporary file of a rewrite is named ".<name>.XXXXXX", six letters or digits at random.
+constexpr std::string_view temporaryLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t temporarySuffixLength = 6;
+
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    return '.' + target.filename().string() + '.';
+}
+
 std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt19937& random) {
-    constexpr std::string_view letters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    std::string name(1, '.');
-    name += target.filename().string();
-    name += '.';
-    for (int i = 0; i < 6; ++i) {
-        name += letters[pick(random)];
+    std::uniform_int_distribution<std::size_t> pick(0, temporaryLetters.size() - 1);
+    std::string name = temporaryPrefix(target);
+    for (std::size_t i = 0; i < temporarySuffixLength; ++i) {
+        name += temporaryLetters[pick(random)];
     }
     return target.parent_path() / name;
+}
+
+bool isTemporaryNameOf(const std::string& name, const std::filesystem::path& target) {
+    const std::string prefix = temporaryPrefix(target);
+    return name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix) &&
+           name.find_first_not_of(temporaryLetters, prefix.size()) == std::string::npos;
+}
+
+// Removes the temporary files of `target`'s rewrites that a game killed while rewriting left
+// behind. Only under the update lock: no other game can be writing one then.
+void removeLeftovers(const std::filesystem::path& target) {
+    std::error_code error;
+    std::filesystem::directory_iterator entry(target.parent_path(), error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code typeError;
+        if (isTemporaryNameOf(entry->path().filename().string(), target) &&
+            entry->symlink_status(typeError).type() == std::filesystem::file_type::regular) {
+            ::unlink(entry->path().c_str());
+        }
+    }
+}
+
+// The file that a name stands for: links followed to the real file, which is the one to
+// replace; a name that leads nowhere stays as it is and fails where it is used.
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(path, error);
+    return error ? path : real;
 }
 
 void notify(const CommitObserver& observe, CommitStep step) {
@@ -142,27 +186,28 @@ void notify(const CommitObserver& observe, CommitStep step) {
     }
 }
 
-// The old file stays whole until closeTextFile renames the finished temporary file over it,
-// so that a crash or a failed write at any moment leaves either the old or the new content.
-void openForWriting(TextFile& file, const CommitObserver& observe) {
-    constexpr FailurePoint where = FailurePoint::openTextFile;
-    struct stat info {};
-    std::optional<mode_t> keptMode;
-    if (::stat(file.path.c_str(), &info) == 0) {
-        // Refused here as writing in place would refuse it, before anything is created.
-        if (S_ISDIR(info.st_mode) || ::access(file.path.c_str(), W_OK) != 0) {
-            fail(ErrorCode::pathFileAccessError, where);
-        }
-        const DescriptorGuard existing(
-            ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (existing.get() >= 0 && lockedElsewhere(existing.get(), LOCK_EX)) {
-            fail(ErrorCode::permissionDenied, where);
-        }
-        keptMode = info.st_mode & 07777;
-    } else if (errno == ENOTDIR || folderMissing(file.path)) {
-        fail(ErrorCode::pathNotFound, where);
+void tell(const std::function<void(const std::filesystem::path&)>& hook,
+          const std::filesystem::path& path) {
+    if (hook) {
+        hook(path);
     }
+}
 
+// The replacement takes over the old file's owner, group and mode, so that whoever ends a game
+// here leaves the file to the player as it was. Only root may give a file away; anyone else
+// keeps at least the group where they belong to it.
+void keepOwnership(int descriptor, const struct stat& old) {
+    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // The new file stays the writer's, with the old mode.
+    }
+    ::fchmod(descriptor, old.st_mode & 07777);
+}
+
+// The temporary file that collects the bytes, beside the file it will replace. False when the
+// folder refuses a new file though the old one exists: it can still be written in place.
+bool createTemporaryFile(TextFile& file, const std::optional<struct stat>& old,
+                         const TemporaryFileHooks& hooks) {
     std::mt19937 random(std::random_device{}());
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -171,19 +216,59 @@ void openForWriting(TextFile& file, const CommitObserver& observe) {
         const int descriptor =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
-            if (keptMode) {
-                ::fchmod(descriptor, *keptMode);
-            }
             file.descriptor = descriptor;
             file.temporaryPath = candidate;
-            notify(observe, CommitStep::created);
-            return;
+            tell(hooks.made, candidate);
+            if (old) {
+                keepOwnership(descriptor, *old);
+            }
+            return true;
+        }
+        if (old && (errno == EACCES || errno == EPERM)) {
+            return false;
         }
         if (errno != EEXIST) {
-            fail(openFailure(file.path, errno, ErrorCode::tooManyFiles), where);
+            fail(openFailure(file.path, errno, ErrorCode::tooManyFiles),
+                 FailurePoint::openTextFile);
         }
     }
-    fail(ErrorCode::tooManyFiles, where);
+    fail(ErrorCode::tooManyFiles, FailurePoint::openTextFile);
+}
+
+// Not emptied here: the new bytes go over the old ones and the file is cut to their length at
+// closing, so that it is never found empty.
+void openInPlace(TextFile& file) {
+    file.descriptor = openRegularFile(file.path, O_WRONLY, ErrorCode::tooManyFiles);
+    file.inPlace = true;
+}
+
+// The old file stays whole until closeTextFile renames the finished temporary file over it,
+// so that a crash or a failed write at any moment leaves either the old or the new content. A
+// link is followed: the file it leads to is replaced, in its own folder, and the link stays.
+void openForWriting(TextFile& file, const CommitObserver& observe,
+                    const TemporaryFileHooks& hooks) {
+    constexpr FailurePoint where = FailurePoint::openTextFile;
+    file.path = followLinks(file.path);
+    struct stat info {};
+    std::optional<struct stat> old;
+    if (::stat(file.path.c_str(), &info) == 0) {
+        // Refused here as writing in place would refuse it, before anything is created.
+        if (!S_ISREG(info.st_mode) || ::access(file.path.c_str(), W_OK) != 0) {
+            fail(ErrorCode::pathFileAccessError, where);
+        }
+        const DescriptorGuard existing(
+            ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (existing.get() >= 0 && lockedElsewhere(existing.get(), LOCK_EX)) {
+            fail(ErrorCode::permissionDenied, where);
+        }
+        old = info;
+    } else if (errno == ENOTDIR || folderMissing(file.path)) {
+        fail(ErrorCode::pathNotFound, where);
+    }
+    if (!createTemporaryFile(file, old, hooks)) {
+        openInPlace(file);
+    }
+    notify(observe, CommitStep::created);
 }
 
 void flushBuffer(TextFile& file, FailurePoint where) {
@@ -205,10 +290,22 @@ void flushBuffer(TextFile& file, FailurePoint where) {
     file.bufferLength = 0;
 }
 
+// Cuts a file written in place to what was written through the channel.
+void cutToWrittenLength(TextFile& file, FailurePoint where) {
+    const off_t length = ::lseek(file.descriptor, 0, SEEK_CUR);
+    if (length < 0 || ::ftruncate(file.descriptor, length) != 0) {
+        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
+    }
+}
+
 // Makes the finished temporary file the file itself, durably: data, then name, then folder.
-void commit(TextFile& file, const CommitObserver& observe) {
+// A file written in place only has its data.
+void commit(TextFile& file, const CommitObserver& observe, const TemporaryFileHooks& hooks) {
     constexpr FailurePoint where = FailurePoint::closeTextFile;
     flushBuffer(file, where);
+    if (file.inPlace) {
+        cutToWrittenLength(file, where);
+    }
     notify(observe, CommitStep::written);
     if (::fsync(file.descriptor) != 0) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
@@ -219,10 +316,13 @@ void commit(TextFile& file, const CommitObserver& observe) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
     }
     notify(observe, CommitStep::closed);
+    if (file.inPlace) {
+        return;
+    }
     if (::rename(file.temporaryPath.c_str(), file.path.c_str()) != 0) {
         fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
     }
-    file.temporaryPath.clear();
+    tell(hooks.gone, std::exchange(file.temporaryPath, {}));
     notify(observe, CommitStep::renamed);
     std::filesystem::path folder = file.path.parent_path();
     if (folder.empty()) {
@@ -288,8 +388,6 @@ unsigned char fieldStart(TextFile& file) {
     return *byte;
 }
 
-// After a closing quote or a blank that ended a field: blanks, then a comma or a line end
-// belongs to this field; any other byte starts the next one.
 // A comma ends a field, and so does a carriage return, with the line feed after it.
 bool endsField(TextFile& file, unsigned char byte) {
     if (byte == comma) {
@@ -302,6 +400,8 @@ bool endsField(TextFile& file, unsigned char byte) {
     return false;
 }
 
+// After a closing quote or a blank that ended a field: blanks, then a comma or a line end
+// belongs to this field; any other byte starts the next one.
 void finishField(TextFile& file) {
     std::optional<unsigned char> byte = nextByte(file);
     while (byte == blank) {
@@ -407,7 +507,7 @@ void Channels::openTextFile(std::string_view name, int channel, FileMode mode) {
     if (mode == FileMode::reading) {
         openForReading(*file);
     } else {
-        openForWriting(*file, commitObserver_);
+        openForWriting(*file, commitObserver_, temporaryHooks_);
     }
     channels_[channel] = std::move(file);
 }
@@ -454,7 +554,7 @@ void Channels::closeTextFile(int channel) {
     }
     if (channels_[channel]->mode == FileMode::writing) {
         try {
-            commit(*channels_[channel], commitObserver_);
+            commit(*channels_[channel], commitObserver_, temporaryHooks_);
         } catch (const FatalError&) {
             discard(channel);
             throw;
@@ -484,7 +584,42 @@ void Channels::discard(int channel) {
     }
     if (!file->temporaryPath.empty()) {
         ::unlink(file->temporaryPath.c_str());
+        tell(temporaryHooks_.gone, file->temporaryPath);
     }
+}
+
+UpdateLock::~UpdateLock() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+UpdateLock Channels::lockForUpdate(std::string_view name) {
+    constexpr auto retryEvery = std::chrono::milliseconds(2);
+    const std::filesystem::path target = followLinks(folder_ / std::filesystem::path(name));
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    // A folder that cannot be read cannot be locked either; the update then goes on unlocked
+    // (and still never leaves a broken file).
+    DescriptorGuard descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (descriptor.get() < 0) {
+        return UpdateLock(-1);
+    }
+    // flock has no time limit of its own, so the wait is a bounded series of attempts.
+    const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+    while (::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return UpdateLock(-1);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fail(ErrorCode::permissionDenied, FailurePoint::openTextFile);
+        }
+        std::this_thread::sleep_for(retryEvery);
+    }
+    removeLeftovers(target);
+    return UpdateLock(descriptor.release());
 }
 
 void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items) {
@@ -503,10 +638,11 @@ void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>&
     channels.writeBytes(channel, line);
 }
 
-void reportFatalError(Console& console, const FatalError& error) {
-    console.systemLineBreak();
-    console.writeSystemText(fatalReportLine(error.code(), error.where()));
-    console.systemLineBreak();
+namespace {
+
+// The end of every report: the request for a key on a row of its own, and a fresh key after a
+// pause, so that keys typed before the report do not dismiss it unread.
+void waitToReturn(Console& console) {
     console.systemLineBreak();
     console.writeSystemText(returnPrompt);
     console.pause(reportPause);
@@ -515,13 +651,17 @@ void reportFatalError(Console& console, const FatalError& error) {
     console.systemLineBreak();
 }
 
+} // namespace
+
+void reportFatalError(Console& console, const FatalError& error) {
+    console.systemLineBreak();
+    console.writeSystemText(fatalReportLine(error.code(), error.where()));
+    console.systemLineBreak();
+    waitToReturn(console);
+}
+
 void reportBreak(Console& console) {
-    console.systemLineBreak();
-    console.writeSystemText(returnPrompt);
-    console.pause(reportPause);
-    console.flushKeys();
-    console.waitKey();
-    console.systemLineBreak();
+    waitToReturn(console);
 }
 
 } // namespace vorna

@@ -3,6 +3,7 @@
 #include "console/fatal_error.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,11 +26,13 @@ inline constexpr TextField asText{};
 inline constexpr NumberField asNumber{};
 
 // A sequential text file bound to a channel, with its 512-byte buffer. A file open for
-// writing collects its bytes in a temporary file beside `path` that replaces it at closing.
+// writing collects its bytes in a temporary file beside `path` that replaces it at closing;
+// where its folder takes no new file, the file itself is written over instead.
 struct TextFile {
     std::string name;
-    std::filesystem::path path;
-    std::filesystem::path temporaryPath; // writing only
+    std::filesystem::path path;          // for writing, with links followed to the real file
+    std::filesystem::path temporaryPath; // writing by replacement only
+    bool inPlace = false;                // writing over the file itself
     FileMode mode = FileMode::reading;
     int descriptor = -1;
     std::array<unsigned char, 512> buffer{};
@@ -39,10 +42,36 @@ struct TextFile {
     std::optional<unsigned char> pushedBack;
 };
 
-// The steps that make a rewritten file the file itself, in their order.
+// The steps that make a rewritten file the file itself, in their order. `created` is the
+// temporary file made, or the file itself opened when it is written in place; a file written in
+// place is cut to its new length at `written` and has no steps after `closed`.
 enum class CommitStep { created, written, synced, closed, renamed, folderSynced };
 // Called after each step; tests use it to stop the program between two steps.
 using CommitObserver = std::function<void(CommitStep)>;
+
+// Told when a writing channel makes its temporary file and when that file is gone again
+// (renamed into place or removed), so that a signal ending the process can remove it too.
+struct TemporaryFileHooks {
+    std::function<void(const std::filesystem::path&)> made;
+    std::function<void(const std::filesystem::path&)> gone;
+};
+
+// An exclusive lock on the folder that holds a file (links followed), held while the file is
+// read, compared and rewritten, so that two games ending together take turns. Released when
+// destroyed.
+class UpdateLock {
+public:
+    explicit UpdateLock(int folderDescriptor) : descriptor_(folderDescriptor) {}
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+
+    // False where the folder could not be locked (it cannot be read, or takes no locks).
+    bool held() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_;
+};
 
 // Channels 1 to 255 of one run. File names are taken relative to `folder`, the game's own
 // folder (the current directory when the game runs).
@@ -63,7 +92,14 @@ public:
     // Raw bytes of a record line, written through the channel's buffer.
     void writeBytes(int channel, std::string_view bytes);
 
+    // Locks the folder of the file `name` for one update of it, waiting for another game to
+    // finish its own; a folder still locked after `setLockWait`'s time is "Permission denied".
+    // Temporary files of that file left by a game that was killed are removed once it is held.
+    [[nodiscard]] UpdateLock lockForUpdate(std::string_view name);
+    void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
     void setCommitObserver(CommitObserver observer) { commitObserver_ = std::move(observer); }
+    void setTemporaryFileHooks(TemporaryFileHooks hooks) { temporaryHooks_ = std::move(hooks); }
 
 private:
     TextFile& openChannel(int channel, FailurePoint where);
@@ -74,6 +110,8 @@ private:
     std::filesystem::path folder_;
     std::array<std::unique_ptr<TextFile>, 256> channels_;
     CommitObserver commitObserver_;
+    TemporaryFileHooks temporaryHooks_;
+    std::chrono::milliseconds lockWait_{5000};
 };
 
 // One item of a record: a number in the record form or a quoted text.

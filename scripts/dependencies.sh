@@ -1,9 +1,13 @@
+# shellcheck shell=bash
 # Debian packages the project builds and tests with, and the check that installs the missing ones.
 # Sourced by ./check and ./play.
 
-vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev)
+# shellcheck disable=SC2034 # the package lists are for the scripts that source this one
+vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
+    console-setup-linux)
+# shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-    clang-format faketime desktop-file-utils)
+    clang-format faketime shellcheck desktop-file-utils)
 
 # Installs the given packages that are missing: with apt-get when run as root, otherwise prints
 # the exact command and fails.

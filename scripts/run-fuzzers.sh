@@ -11,7 +11,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
     echo "run-fuzzers: seconds must be a positive whole number, got '$seconds'" >&2
     exit 2
 fi
-targets=(fuzz_scan_number fuzz_read_field)
+targets=(fuzz_scan_number fuzz_read_field fuzz_key_decoder)
 build=build/fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
 

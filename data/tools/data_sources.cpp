@@ -1,5 +1,6 @@
 #include "data/tools/data_sources.h"
 
+#include "console/pc_keys.h"
 #include "platform/cp437.h"
 
 #include <algorithm>
@@ -53,17 +54,17 @@ struct ForbiddenByte {
     std::string_view reason;
 };
 constexpr std::array forbiddenBytes = {
-    ForbiddenByte{7, "beeps instead of showing"},
-    ForbiddenByte{9, "moves to the next tab stop instead of showing"},
-    ForbiddenByte{10, "ends the field and breaks the line"},
-    ForbiddenByte{11, "moves the cursor home instead of showing"},
-    ForbiddenByte{12, "clears the screen instead of showing"},
-    ForbiddenByte{13, "ends the field and breaks the line"},
-    ForbiddenByte{26, "ends the file"},
-    ForbiddenByte{28, "moves the cursor instead of showing"},
-    ForbiddenByte{29, "moves the cursor instead of showing"},
-    ForbiddenByte{30, "moves the cursor instead of showing"},
-    ForbiddenByte{31, "moves the cursor instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::bell), "beeps instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::tab), "moves to the next tab stop instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::lineFeed), "ends the field and breaks the line"},
+    ForbiddenByte{byteOf(ControlCode::cursorHome), "moves the cursor home instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::clearWindow), "clears the screen instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::carriageReturn), "ends the field and breaks the line"},
+    ForbiddenByte{byteOf(ControlCode::endOfFile), "ends the file"},
+    ForbiddenByte{byteOf(ControlCode::cursorRight), "moves the cursor instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::cursorLeft), "moves the cursor instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::cursorUp), "moves the cursor instead of showing"},
+    ForbiddenByte{byteOf(ControlCode::cursorDown), "moves the cursor instead of showing"},
     ForbiddenByte{'"', "would end a quoted field"},
 };
 

@@ -1,13 +1,11 @@
 #include "console/rounding.h"
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 namespace vorna {
 
 namespace {
-
-constexpr char unexcavatedGround = static_cast<char>(176);
-constexpr char probeMark = 'o';
 
 struct Square {
     int row;
@@ -15,11 +13,12 @@ struct Square {
 };
 
 Square markerSquare(const GameState& state) {
-    return {roundToInt(state.viewRow) + 6, roundToInt(state.viewColumn) + 27};
+    return {roundToInt(state.viewRow) + markerRowOffset,
+            roundToInt(state.viewColumn) + markerColumnOffset};
 }
 
 char& surfaceAt(Game& game, Square square) {
-    return game.siteGrid.surfaceGrid[square.row][square.column - 1];
+    return game.siteGrid.surface(square.row, square.column);
 }
 
 // A square is uncovered when, and only when, it still shows unexcavated ground.
@@ -37,13 +36,14 @@ void digFootprint(Game& game, const Footprint& footprint) {
 }
 
 bool onTreasureSquare(const GameState& state) {
-    return state.viewRow == state.treasureRow - 6 && state.viewColumn == state.treasureColumn - 27;
+    return state.viewRow == state.treasureRow - markerRowOffset &&
+           state.viewColumn == state.treasureColumn - markerColumnOffset;
 }
 
 } // namespace
 
 void uncoverSquare(Game& game, int row, int column) {
-    surfaceAt(game, {row, column}) = game.siteGrid.buriedGrid[row][column - 1];
+    game.siteGrid.surface(row, column) = game.siteGrid.buried(row, column);
     game.state.squaresDug += 1;
 }
 
@@ -64,7 +64,7 @@ std::optional<Phase> probeSquare(Game& game) {
     state.squaresDug = 0;
     const Square square = markerSquare(state);
     char& surface = surfaceAt(game, square);
-    if (surface == ' ') {
+    if (surface == openGround) {
         surface = probeMark;
         state.squaresDug = 1;
     } else if (surface == unexcavatedGround) {

@@ -1,19 +1,9 @@
 #include "console/rounding.h"
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 namespace vorna {
-
-namespace {
-
-constexpr int windowTop = 4;
-constexpr int windowLeft = 13;
-// The marker square lies this many rows and columns past the window's origin.
-constexpr int markerRowOffset = 6;
-constexpr int markerColumnOffset = 27;
-constexpr char fullBlock = static_cast<char>(219);
-
-} // namespace
 
 void drawViewport(Game& game) {
     Console& console = game.console;
@@ -21,26 +11,26 @@ void drawViewport(Game& game) {
     const int viewRow = roundToInt(state.viewRow);
     const int viewColumn = roundToInt(state.viewColumn);
 
-    console.setColors(15, 6);
-    for (int i = 0; i < windowLines; ++i) {
-        console.moveCursor(windowTop + i, windowLeft);
-        const std::string& row = game.siteGrid.surfaceGrid[viewRow + i];
-        console.writeText(std::string_view(row).substr(viewColumn - 1, windowWidth), true);
+    console.setColors(white, brown);
+    for (int i = 0; i < siteWindowRows; ++i) {
+        console.moveCursor(siteWindowTop + i, siteWindowLeft);
+        console.writeText(game.siteGrid.surfaceRun(viewRow + i, viewColumn, siteWindowColumns),
+                          true);
     }
 
     const char markerSquare =
-        game.siteGrid.surfaceGrid[viewRow + markerRowOffset][viewColumn + markerColumnOffset - 1];
+        game.siteGrid.surface(viewRow + markerRowOffset, viewColumn + markerColumnOffset);
     if (markerSquare == fullBlock) {
-        console.setColors(6, 15);
+        console.setColors(brown, white);
     }
     console.moveCursor(roundToInt(state.markerRow), roundToInt(state.markerColumn));
     console.writeText("+", true);
 
-    console.setColors(15, 0);
-    console.moveCursor(19, 29);
+    console.setColors(white, black);
+    console.moveCursor(readoutAcrossRow, readoutColumn);
     console.writePicture("###", state.viewColumn * feetAcross, false);
     console.writeText("'", true);
-    console.moveCursor(20, 29);
+    console.moveCursor(readoutDownRow, readoutColumn);
     console.writePicture("###", state.viewRow * feetDown, false);
     console.writeText("'", true);
 }

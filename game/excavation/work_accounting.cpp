@@ -1,5 +1,6 @@
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <array>
 #include <string_view>
@@ -20,15 +21,15 @@ constexpr std::array<StatusFigure, 5> statusPanel = {{
     {20, 54, "####", &GameState::actionUnits},
     {21, 53, "#####", &GameState::totalUnits},
     {20, 72, "$$#####,", &GameState::actionCost},
-    {21, 71, "$$######,", &GameState::totalCost},
-    {22, 71, "$$######,", &GameState::wealth},
+    {21, 71, moneyMask, &GameState::totalCost},
+    {moneyRow, moneyColumn, moneyMask, &GameState::wealth},
 }};
 
 } // namespace
 
 std::optional<Phase> chargeWork(Game& game) {
     GameState& state = game.state;
-    game.console.setColors(15, 0);
+    game.console.setColors(white, black);
     state.actionUnits = state.squaresDug * unitsPerSquare;
     state.totalUnits = state.totalUnits + state.actionUnits;
     state.actionCost = state.actionUnits * dollarsPerUnit;

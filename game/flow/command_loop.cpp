@@ -1,3 +1,5 @@
+#include "console/pc_keys.h"
+#include "game/flow/key_text.h"
 #include "game/flow/phases.h"
 
 #include <array>
@@ -11,7 +13,7 @@ namespace {
 // A move must keep the window origin strictly between these limits (rows 1 to 33, columns 1
 // to 84), and so the marker square inside the dig area.
 struct Move {
-    char scanCode;
+    ScanCode scanCode;
     float GameState::*field;
     float step;
     float above;
@@ -19,27 +21,23 @@ struct Move {
 };
 
 constexpr std::array<Move, 4> moves = {{
-    {'H', &GameState::viewRow, -1, 0, 34},
-    {'P', &GameState::viewRow, 1, 0, 34},
-    {'K', &GameState::viewColumn, -1, 0, 85},
-    {'M', &GameState::viewColumn, 1, 0, 85},
+    {ScanCode::up, &GameState::viewRow, -1, 0, 34},
+    {ScanCode::down, &GameState::viewRow, 1, 0, 34},
+    {ScanCode::left, &GameState::viewColumn, -1, 0, 85},
+    {ScanCode::right, &GameState::viewColumn, 1, 0, 85},
 }};
 
+// Each tool answers to its letter in either case.
 struct Tool {
     char key;
     std::optional<Phase> (*apply)(Game&);
 };
 
-constexpr std::array<Tool, 6> tools = {{
-    {'s', digBlock},
+constexpr std::array<Tool, 3> tools = {{
     {'S', digBlock},
-    {'t', digTrench},
     {'T', digTrench},
-    {'p', probeSquare},
     {'P', probeSquare},
 }};
-
-constexpr char escapeKey = 27;
 
 enum class Outcome { redraw, refused };
 
@@ -51,7 +49,7 @@ struct KeyResult {
 KeyResult handleKey(Game& game, const std::string& keyText) {
     GameState& state = game.state;
     for (const Move& move : moves) {
-        if (keyText == state.extendedKeyPrefix + move.scanCode) {
+        if (keyText == state.extendedKeyPrefix + charOf(move.scanCode)) {
             float& field = state.*move.field;
             const float moved = field + move.step;
             if (!(moved > move.above && moved < move.below)) {
@@ -62,12 +60,15 @@ KeyResult handleKey(Game& game, const std::string& keyText) {
             return {};
         }
     }
+    if (keyText.size() != 1) {
+        return {};
+    }
     for (const Tool& tool : tools) {
-        if (keyText.size() == 1 && keyText.front() == tool.key) {
+        if (upperCaseKey(keyText) == tool.key) {
             return {Outcome::redraw, tool.apply(game)};
         }
     }
-    if (keyText.size() == 1 && keyText.front() == escapeKey) {
+    if (keyText.front() == charOf(ControlCode::escape)) {
         return {Outcome::redraw, Phase::showFinalTally};
     }
     return {};

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vorna {
 
@@ -16,9 +17,19 @@ inline constexpr int gridColumns = 140;
 inline constexpr int fileLineCount = 23;
 
 // The two grids of the current site; rows 1..46 (index 0 unused), each exactly 140 characters.
+// Squares are reached by row and column, both from 1.
 struct SiteGrid {
     std::array<std::string, gridRows + 1> surfaceGrid;
     std::array<std::string, gridRows + 1> buriedGrid;
+
+    char& surface(int row, int column) { return surfaceGrid[row][column - 1]; }
+    char surface(int row, int column) const { return surfaceGrid[row][column - 1]; }
+    char& buried(int row, int column) { return buriedGrid[row][column - 1]; }
+    char buried(int row, int column) const { return buriedGrid[row][column - 1]; }
+    // `length` surface squares of a row from `column` on.
+    std::string_view surfaceRun(int row, int column, int length) const {
+        return std::string_view(surfaceGrid[row]).substr(column - 1, length);
+    }
 };
 
 // The phases of a game; each returns the next one to the driver.

@@ -32,9 +32,7 @@ inline constexpr int treasureColumnChoices = 24;
 // The panel plan draws the buried plan at half scale: one sign for 2 by 2 squares.
 inline constexpr int panelScale = 2;
 
-// The site window, and the feet that one square measures on the position readout.
-inline constexpr int windowLines = 13;
-inline constexpr int windowWidth = 56;
+// The feet that one square measures on the position readout.
 inline constexpr int feetAcross = 3;
 inline constexpr int feetDown = 6;
 

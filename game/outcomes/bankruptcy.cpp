@@ -1,5 +1,6 @@
 #include "game/flow/key_text.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <array>
 #include <string>
@@ -27,10 +28,11 @@ constexpr std::array<Choice, 2> choices{{
 Phase declareBankruptcy(Game& game) {
     Console& console = game.console;
     console.playTone(bankruptcyToneHz, bankruptcyToneTicks);
-    console.setColors(15, 0);
-    console.moveCursor(16, 13);
-    console.writeText(std::string(56, ' '), true);
-    console.moveCursor(16, 13);
+    // The message takes the site window's last row.
+    console.setColors(white, black);
+    console.moveCursor(siteWindowBottom, siteWindowLeft);
+    console.writeText(std::string(siteWindowColumns, ' '), true);
+    console.moveCursor(siteWindowBottom, siteWindowLeft);
     console.writeText(bankruptcyText, true);
     for (;;) {
         const std::string answerKey = console.waitKey();

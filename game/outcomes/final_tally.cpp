@@ -1,5 +1,6 @@
 #include "console/text_file.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <string>
 #include <string_view>
@@ -11,16 +12,18 @@ namespace {
 constexpr char bestGameFile[] = "VORNA.TOP";
 constexpr int bestGameChannel = 1;
 constexpr float completedExpedition = 11;
-constexpr char moneyMask[] = "$$######,";
 
 constexpr std::string_view streetAddress = "118 Old Quarry Rd.";
 constexpr std::string_view townText = "Graybrook, VT 05999";
 static_assert(streetAddress.size() == 18 && townText.size() == 19);
 
 // The old best is read before the file is opened for writing, which discards its content.
+// The lock makes the read, the comparison and the rewrite one step: of two games ending
+// together, the second reads what the first wrote, so the higher result stays.
 void updateBestGame(Game& game) {
     Channels& channels = game.channels;
     GameState& state = game.state;
+    const UpdateLock lock = channels.lockForUpdate(bestGameFile);
     channels.openTextFile(bestGameFile, bestGameChannel, FileMode::reading);
     state.bestWealth = channels.readField(bestGameChannel, asNumber);
     channels.closeTextFile(bestGameChannel);
@@ -37,7 +40,7 @@ void drawClosingBox(Game& game) {
     const GameState& state = game.state;
     const bool completed = state.expedition == completedExpedition;
 
-    console.setColors(15, 1);
+    console.setColors(white, blue);
     blankSiteWindow(game);
     console.moveCursor(6, 30);
     console.writeText(completed ? " CONGRATULATIONS!" : "THANKS FOR PLAYING!", true);
@@ -64,7 +67,7 @@ Phase showFinalTally(Game& game) {
     Console& console = game.console;
     updateBestGame(game);
 
-    console.setColors(7, 0);
+    console.setColors(lightGrey, black);
     console.clearScreen();
     drawScreenTemplate(game);
     drawClosingBox(game);
@@ -72,7 +75,7 @@ Phase showFinalTally(Game& game) {
     // A key typed ahead ends the wait at once; the key itself is dropped.
     while (console.pollKey().empty()) {
     }
-    console.setColors(7, 0);
+    console.setColors(lightGrey, black);
     console.clearScreen();
     console.endProgram();
     return Phase::ended;

@@ -1,4 +1,5 @@
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <string>
 
@@ -17,7 +18,7 @@ Phase selectSite(Game& game) {
     Console& console = game.console;
     GameState& state = game.state;
     do {
-        console.setColors(15, 0);
+        console.setColors(white, black);
         blankSiteWindow(game);
         console.moveCursor(8, 20);
         state.expedition = console.promptNumber(sitePrompt);

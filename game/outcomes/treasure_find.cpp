@@ -1,6 +1,8 @@
+#include "console/pc_keys.h"
 #include "console/rounding.h"
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <cmath>
 #include <string>
@@ -11,9 +13,6 @@ namespace {
 
 constexpr int findToneHz = 880;
 constexpr double findToneTicks = 5;
-constexpr char enterKey[] = "\r";
-
-const std::string panelBlank(56, ' ');
 constexpr char foundText[] = "            CONGRATULATIONS - YOU HAVE FOUND            ";
 constexpr char appraisedText[] = "      APPRAISED VALUE: ";
 constexpr char nextExpeditionText[] = "         PRESS RETURN/ENTER FOR NEXT EXPEDITION         ";
@@ -31,24 +30,25 @@ void appraiseFind(Game& game) {
 void showFindPanel(Game& game) {
     Console& console = game.console;
     const GameState& state = game.state;
-    console.setColors(30, 6);
-    console.moveCursor(10, 40);
+    console.setColors(yellow + blinking, brown);
+    console.moveCursor(markerScreenRow, markerScreenColumn);
     console.writeText("+", true);
     console.playTone(findToneHz, findToneTicks);
 
-    console.setColors(14, 4);
-    console.moveCursor(4, 13);
+    // The panel covers the window's first two rows and its last two.
+    console.setColors(yellow, red);
+    console.moveCursor(siteWindowTop, siteWindowLeft);
     console.writeText(foundText, true);
-    console.moveCursor(5, 13);
+    console.moveCursor(siteWindowTop + 1, siteWindowLeft);
     console.writeText(game.treasureNames[roundToInt(state.expedition)], true);
-    console.moveCursor(15, 13);
-    console.writeText(panelBlank, true);
-    console.moveCursor(15, 22);
+    console.moveCursor(siteWindowBottom - 1, siteWindowLeft);
+    console.writeText(std::string(siteWindowColumns, ' '), true);
+    console.moveCursor(siteWindowBottom - 1, 22);
     console.writeText(appraisedText, false);
-    console.writePicture("$$######,", state.appraisal, true);
+    console.writePicture(moneyMask, state.appraisal, true);
 
     // Two separate tests: a number between 10 and 11 from site selection shows neither line.
-    console.moveCursor(16, 13);
+    console.moveCursor(siteWindowBottom, siteWindowLeft);
     if (state.expedition < lastExpedition) {
         console.writeText(nextExpeditionText, true);
     }
@@ -59,7 +59,8 @@ void showFindPanel(Game& game) {
 
 // Every other key, ordinary or extended, is read and dropped.
 void waitForEnter(Console& console) {
-    while (console.pollKey() != enterKey) {
+    const std::string enter(1, charOf(ControlCode::enter));
+    while (console.pollKey() != enter) {
     }
 }
 

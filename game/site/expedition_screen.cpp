@@ -2,6 +2,7 @@
 #include "game/flow/game_rules.h"
 #include "game/flow/key_text.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <string>
 
@@ -21,15 +22,15 @@ void drawTitleAndFigures(Game& game) {
     Console& console = game.console;
     console.moveCursor(2, 40);
     console.writeText(characters(game.siteLines[15], 1, 39), true);
-    console.moveCursor(22, 71);
-    console.writePicture("$$######,", game.state.wealth, true);
+    console.moveCursor(moneyRow, moneyColumn);
+    console.writePicture(moneyMask, game.state.wealth, true);
     console.moveCursor(18, 66);
     console.writeNumber(game.state.expedition, true);
 }
 
 void drawPanelPlan(Game& game) {
     Console& console = game.console;
-    console.setColors(0, 15);
+    console.setColors(black, white);
     for (int row = 18; row <= 22; ++row) {
         console.moveCursor(row, 3);
         console.writeText(characters(game.siteLines[row], 1, 20), true);
@@ -61,19 +62,21 @@ void drawScreenTemplate(Game& game) {
 }
 
 void blankSiteWindow(Game& game) {
-    const std::string blank(56, ' ');
-    for (int row = 4; row <= 16; ++row) {
-        game.console.moveCursor(row, 13);
+    const std::string blank(siteWindowColumns, ' ');
+    for (int row = siteWindowTop; row <= siteWindowBottom; ++row) {
+        game.console.moveCursor(row, siteWindowLeft);
         game.console.writeText(blank, true);
     }
 }
 
+// The briefing is the template's text within the site window, highlighted.
 std::optional<Phase> showBriefing(Game& game) {
     Console& console = game.console;
-    console.setColors(15, 1);
-    for (int i = 4; i <= 16; ++i) {
-        console.moveCursor(i, 13);
-        console.writeText(characters(game.screenLines[i], 13, 68), true);
+    constexpr int windowRight = siteWindowLeft + siteWindowColumns - 1;
+    console.setColors(white, blue);
+    for (int i = siteWindowTop; i <= siteWindowBottom; ++i) {
+        console.moveCursor(i, siteWindowLeft);
+        console.writeText(characters(game.screenLines[i], siteWindowLeft, windowRight), true);
     }
     const std::string answerKey = console.waitKey();
     if (upperCaseKey(answerKey) == 'J') {
@@ -84,7 +87,7 @@ std::optional<Phase> showBriefing(Game& game) {
 
 Phase drawExpeditionScreen(Game& game) {
     Console& console = game.console;
-    console.setColors(7, 0);
+    console.setColors(lightGrey, black);
     console.clearScreen();
     drawScreenTemplate(game);
     if (game.state.expedition <= 1) {
@@ -92,7 +95,7 @@ Phase drawExpeditionScreen(Game& game) {
             return *next;
         }
     }
-    console.setColors(15, 0);
+    console.setColors(white, black);
     drawScreenTemplate(game);
     drawTitleAndFigures(game);
     drawPanelPlan(game);

@@ -1,6 +1,7 @@
 #include "console/rounding.h"
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,6 @@
 namespace vorna {
 
 namespace {
-
-constexpr char unexcavatedGround = static_cast<char>(176);
-constexpr char outsideGround = static_cast<char>(177);
-constexpr char datumMark = static_cast<char>(127);
 
 constexpr int siteChannel = 1;
 constexpr int templateChannel = 2;
@@ -39,9 +36,9 @@ void buildGrids(SiteGrid& grid) {
     for (int row = digAreaTop; row < digAreaTop + digAreaRows; ++row) {
         overwriteRow(grid.surfaceGrid[row], digAreaLeft, digArea, digArea.size());
     }
-    grid.surfaceGrid[6][26] = datumMark;
+    grid.surface(6, 27) = datumMark;
     for (int row = 1; row <= gridRows; ++row) {
-        grid.buriedGrid[row].assign(gridColumns, ' ');
+        grid.buriedGrid[row].assign(gridColumns, openGround);
     }
 }
 

@@ -29,30 +29,37 @@ TEST_P(KeyForms, PollKeyGivesTheFullFormAndWaitKeyOneCharacter) {
     EXPECT_EQ(console.waitKey(), c.waited);
 }
 
-constexpr KeyEvent character(char c) {
-    return {KeyEvent::Kind::character, static_cast<std::uint8_t>(c)};
+// The texts of the key forms: one character, or the prefix and the scan code.
+std::string text(ControlCode code) {
+    return std::string(1, charOf(code));
 }
-constexpr KeyEvent extended(std::uint8_t scanCode) {
-    return {KeyEvent::Kind::extended, scanCode};
+std::string text(ScanCode code) {
+    return text(ControlCode::extendedKeyPrefix) + charOf(code);
+}
+const std::string prefixAlone = text(ControlCode::extendedKeyPrefix);
+
+KeyCase control(const char* name, ControlCode code) {
+    return {name, KeyEvent::control(code), text(code), text(code)};
+}
+KeyCase extended(const char* name, ScanCode code) {
+    return {name, KeyEvent::extended(code), text(code), prefixAlone};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyForms,
-    ::testing::Values(
-        KeyCase{"Letter", character('p'), "p", "p"}, KeyCase{"Enter", character('\r'), "\r", "\r"},
-        KeyCase{"Esc", character('\x1b'), "\x1b", "\x1b"},
-        KeyCase{"Backspace", character('\b'), "\b", "\b"},
-        KeyCase{"CodeZeroCharacter", character('\0'), std::string(1, '\0'), std::string(1, '\0')},
-        KeyCase{"High", character('\xe9'), "\xe9", "\xe9"},
-        KeyCase{"Up", extended(72), std::string("\0H", 2), std::string(1, '\0')},
-        KeyCase{"Left", extended(75), std::string("\0K", 2), std::string(1, '\0')},
-        KeyCase{"F12", extended(134), std::string("\0\x86", 2), std::string(1, '\0')}),
+    ::testing::Values(KeyCase{"Letter", KeyEvent::character('p'), "p", "p"},
+                      control("Enter", ControlCode::enter), control("Esc", ControlCode::escape),
+                      control("Backspace", ControlCode::backspace),
+                      control("CodeZeroCharacter", ControlCode::extendedKeyPrefix),
+                      KeyCase{"High", KeyEvent::character(0xE9), "\xe9", "\xe9"},
+                      extended("Up", ScanCode::up), extended("Left", ScanCode::left),
+                      extended("F12", ScanCode::f12)),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleKeys, KeysComeOldestFirstAndWaitKeyDropsTheScanCode) {
-    device.pressExtended(77);
+    device.press(ScanCode::right);
     device.type("ab");
-    EXPECT_EQ(console.waitKey(), std::string(1, '\0'));
+    EXPECT_EQ(console.waitKey(), prefixAlone);
     EXPECT_EQ(console.waitKey(), "a");
     EXPECT_EQ(console.pollKey(), "b");
     EXPECT_EQ(console.pollKey(), "");
@@ -118,7 +125,7 @@ TEST_F(ConsoleKeys, WaitKeyPresentsOnlyAChangedScreen) {
 
 TEST_F(ConsoleKeys, FlushKeysEmptiesTheQueueAndTheDevice) {
     device.type("abc");
-    device.pressExtended(72);
+    device.press(ScanCode::up);
     console.flushKeys();
     EXPECT_EQ(device.pendingKeys(), 0U);
     EXPECT_EQ(console.pollKey(), "");

@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::string_view prompt = "Site? ";
 constexpr int promptWidth = static_cast<int>(prompt.size());
+constexpr ControlCode enter = ControlCode::enter;
+constexpr ControlCode backspace = ControlCode::backspace;
+
+std::string backspaces(std::size_t count) {
+    return std::string(count, charOf(backspace));
+}
 
 class ConsolePrompt : public ::testing::Test, public ScriptedConsole {
 protected:
@@ -33,7 +39,7 @@ class AcceptedLines : public ConsolePrompt, public ::testing::WithParamInterface
 TEST_P(AcceptedLines, GiveTheirValueAndEndTheLine) {
     const AcceptedCase& c = GetParam();
     promptAt(8);
-    device.type(c.line + "\r");
+    device.type(c.line, enter);
     EXPECT_EQ(console.promptNumber(prompt), c.value);
     EXPECT_EQ(screenText(8, 1, promptWidth + static_cast<int>(c.line.size())),
               std::string(prompt) + c.line);
@@ -63,7 +69,7 @@ class RefusedLines : public ConsolePrompt, public ::testing::WithParamInterface<
 TEST_P(RefusedLines, AreAskedAgainThreeOrFourRowsLower) {
     const RefusedCase& c = GetParam();
     promptAt(8);
-    device.type(c.line + "\r5\r");
+    device.type(c.line, enter, "5", enter);
     EXPECT_EQ(console.promptNumber(prompt), 5.0F);
 
     EXPECT_EQ(screenText(8, 1, promptWidth + static_cast<int>(c.line.size())),
@@ -92,7 +98,7 @@ TEST_F(ConsolePrompt, RefusalsNearTheBottomScrollTheWindow) {
     console.moveCursor(25, 1);
     console.writeText("status", false);
     console.moveCursor(23, 1);
-    device.type("x\r2\r");
+    device.type("x", enter, "2", enter);
     EXPECT_EQ(console.promptNumber(prompt), 2.0F);
     // Line on 23, skipped 24, message and new prompt after two scrolls.
     EXPECT_EQ(screenText(20, 1, 7), "Site? x");
@@ -113,18 +119,17 @@ TEST_F(ConsolePrompt, TheCursorShowsOnlyWhileEditing) {
 
 TEST_F(ConsolePrompt, EchoUsesTheCurrentColours) {
     console.setColors(14, 4);
-    device.type("9\r");
+    device.type("9", enter);
     console.promptNumber(prompt);
     EXPECT_EQ(colours(1, promptWidth + 1), 0x4E);
 }
 
 TEST_F(ConsolePrompt, BackspaceAndEscEditTheLine) {
-    device.type("\b12\b3\r");
+    device.type(backspace, "12", backspace, "3", enter);
     EXPECT_EQ(console.promptNumber(prompt), 13.0F);
     EXPECT_EQ(screenText(1, 1, promptWidth + 3), "Site? 13 ");
 
-    device.type("45\x1b"
-                "6\r");
+    device.type("45", ControlCode::escape, "6", enter);
     EXPECT_EQ(console.promptNumber(prompt), 6.0F);
     EXPECT_EQ(screenText(2, 1, promptWidth + 3), "Site? 6  ");
 }
@@ -132,7 +137,7 @@ TEST_F(ConsolePrompt, BackspaceAndEscEditTheLine) {
 TEST_F(ConsolePrompt, BackspaceFollowsTheEchoBackAcrossAWrap) {
     console.moveCursor(24, 75);
     // "Site? " ends in column 80; the typed text wraps onto a scrolled row 24.
-    device.type("abcd\b\b\b\b7\r");
+    device.type("abcd", backspaces(4), "7", enter);
     EXPECT_EQ(console.promptNumber(prompt), 7.0F);
     EXPECT_EQ(screenText(22, 75, 6), "Site? ");
     EXPECT_EQ(screenText(23, 1, 4), "7   ");
@@ -141,19 +146,19 @@ TEST_F(ConsolePrompt, BackspaceFollowsTheEchoBackAcrossAWrap) {
 TEST_F(ConsolePrompt, BackspaceFindsTheEchoLeftOnRow25WhenTheWindowScrolls) {
     console.moveCursor(25, 72);
     // The prompt ends in column 77; "abc" fill row 25, the rest wraps onto row 24.
-    device.type("abcdefg\b\b\b\b\b\b\b9\r");
+    device.type("abcdefg", backspaces(7), "9", enter);
     EXPECT_EQ(console.promptNumber(prompt), 9.0F);
     EXPECT_EQ(screenText(25, 72, 9), "Site? 9  ");
 }
 
 TEST_F(ConsolePrompt, TheLineHoldsAtMost255Characters) {
-    device.type(std::string(254, ' ') + "7" + "8\r");
+    device.type(std::string(254, ' '), "7", "8", enter);
     EXPECT_EQ(console.promptNumber(""), 7.0F);
     EXPECT_EQ(device.beeps(), 1);
 }
 
 TEST_F(ConsolePrompt, CtrlCWritesBreakAfterTheTypedText) {
-    device.type("12\x03");
+    device.type("12", ControlCode::ctrlC);
     EXPECT_THROW(console.promptNumber(prompt), BreakRequested);
     EXPECT_EQ(screenText(1, 1, promptWidth + 9), "Site? 12*Break*");
     EXPECT_FALSE(console.cursor().visible);

@@ -185,7 +185,7 @@ struct ControlCase {
     const char* name;
     int row;
     int column;
-    char code;
+    ControlCode code;
     int cursorRow;
     int cursorColumn;
 };
@@ -195,28 +195,36 @@ class ControlCodes : public ConsoleScreen, public ::testing::WithParamInterface<
 TEST_P(ControlCodes, MoveTheCursor) {
     const ControlCase& c = GetParam();
     console.moveCursor(c.row, c.column);
-    console.writeText(std::string(1, c.code), false);
+    console.writeText(std::string(1, charOf(c.code)), false);
     expectCursor(c.cursorRow, c.cursorColumn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ControlCodes,
-    ::testing::Values(
-        ControlCase{"BeepStays", 5, 10, 7, 5, 10}, ControlCase{"TabToNextStop", 5, 5, 9, 5, 9},
-        ControlCase{"TabOnAStopWritesAFullStop", 5, 9, 9, 5, 17},
-        ControlCase{"TabFromColumn80", 5, 80, 9, 5, 81}, ControlCase{"LineFeed", 5, 10, 10, 6, 1},
-        ControlCase{"CarriageReturn", 5, 10, 13, 6, 1}, ControlCase{"Home", 12, 40, 11, 1, 1},
-        ControlCase{"Right", 5, 10, 28, 5, 11}, ControlCase{"RightPastColumn80", 5, 80, 28, 6, 1},
-        ControlCase{"RightOnLastWindowRow", 24, 80, 28, 24, 80},
-        ControlCase{"Left", 5, 10, 29, 5, 9}, ControlCase{"LeftBeforeColumn1", 5, 1, 29, 4, 80},
-        ControlCase{"LeftOnFirstRow", 1, 1, 29, 1, 1}, ControlCase{"Up", 5, 10, 30, 4, 10},
-        ControlCase{"UpOnFirstRow", 1, 10, 30, 1, 10}, ControlCase{"Down", 5, 10, 31, 6, 10},
-        ControlCase{"DownOnLastWindowRow", 24, 10, 31, 24, 10}),
+    ::testing::Values(ControlCase{"BeepStays", 5, 10, ControlCode::bell, 5, 10},
+                      ControlCase{"TabToNextStop", 5, 5, ControlCode::tab, 5, 9},
+                      ControlCase{"TabOnAStopWritesAFullStop", 5, 9, ControlCode::tab, 5, 17},
+                      ControlCase{"TabFromColumn80", 5, 80, ControlCode::tab, 5, 81},
+                      ControlCase{"LineFeed", 5, 10, ControlCode::lineFeed, 6, 1},
+                      ControlCase{"CarriageReturn", 5, 10, ControlCode::carriageReturn, 6, 1},
+                      ControlCase{"Home", 12, 40, ControlCode::cursorHome, 1, 1},
+                      ControlCase{"Right", 5, 10, ControlCode::cursorRight, 5, 11},
+                      ControlCase{"RightPastColumn80", 5, 80, ControlCode::cursorRight, 6, 1},
+                      ControlCase{"RightOnLastWindowRow", 24, 80, ControlCode::cursorRight, 24, 80},
+                      ControlCase{"Left", 5, 10, ControlCode::cursorLeft, 5, 9},
+                      ControlCase{"LeftBeforeColumn1", 5, 1, ControlCode::cursorLeft, 4, 80},
+                      ControlCase{"LeftOnFirstRow", 1, 1, ControlCode::cursorLeft, 1, 1},
+                      ControlCase{"Up", 5, 10, ControlCode::cursorUp, 4, 10},
+                      ControlCase{"UpOnFirstRow", 1, 10, ControlCode::cursorUp, 1, 10},
+                      ControlCase{"Down", 5, 10, ControlCode::cursorDown, 6, 10},
+                      ControlCase{"DownOnLastWindowRow", 24, 10, ControlCode::cursorDown, 24, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleScreen, ActingCodesDrawNothingAndOtherLowCodesAreGlyphs) {
     console.moveCursor(5, 10);
-    console.writeText("\a\x1c\x1d", false);
+    const std::string acting = {charOf(ControlCode::bell), charOf(ControlCode::cursorRight),
+                                charOf(ControlCode::cursorLeft)};
+    console.writeText(acting, false);
     EXPECT_EQ(device.beeps(), 1);
     EXPECT_EQ(screenText(5, 10, 1), " ");
 
@@ -229,7 +237,7 @@ TEST_F(ConsoleScreen, TabWritesBlanksInTheCurrentColours) {
     console.writeText("xxxxxxxxxx", false);
     console.setColors(15, 1);
     console.moveCursor(3, 3);
-    console.writeText("\t", false);
+    console.writeText(std::string(1, charOf(ControlCode::tab)), false);
     EXPECT_EQ(screenText(3, 1, 10), "xx      xx");
     EXPECT_EQ(colours(3, 8), 0x1F);
     EXPECT_EQ(colours(3, 9), 0x07);
@@ -241,7 +249,7 @@ TEST_F(ConsoleScreen, FormFeedClearsTheWindowButNotRow25) {
     console.moveCursor(10, 1);
     console.writeText("window", false);
     console.setColors(15, 1);
-    console.writeText("\f", false);
+    console.writeText(std::string(1, charOf(ControlCode::clearWindow)), false);
     EXPECT_EQ(screenText(10, 1, 6), "      ");
     EXPECT_EQ(colours(10, 1), 0x1F);
     EXPECT_EQ(screenText(25, 1, 6), "status");
@@ -250,7 +258,7 @@ TEST_F(ConsoleScreen, FormFeedClearsTheWindowButNotRow25) {
 
 TEST_F(ConsoleScreen, LineBreakCodeAtAWaitingCursorBreaksOnce) {
     console.moveCursor(5, 1);
-    console.writeText(std::string(80, 'a') + "\nb", false);
+    console.writeText(std::string(80, 'a') + charOf(ControlCode::lineFeed) + "b", false);
     EXPECT_EQ(screenText(6, 1, 1), "b");
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace vorna {
@@ -27,7 +29,7 @@ public:
         if (!typedAhead.empty()) {
             const auto code = static_cast<std::uint8_t>(typedAhead.front());
             typedAhead.erase(0, 1);
-            return KeyEvent{KeyEvent::Kind::character, code};
+            return KeyEvent::character(code);
         }
         if (timeout == 0ms) {
             return std::nullopt;
@@ -36,7 +38,7 @@ public:
             throw vorna::testing::ScriptExhausted();
         }
         keyTakenAt = clock_.elapsed();
-        return KeyEvent{KeyEvent::Kind::character, 'k'};
+        return KeyEvent::character('k');
     }
 
 private:
@@ -110,6 +112,23 @@ TEST_F(FatalReportTest, BreakReportHasOnlyThePrompt) {
     EXPECT_EQ(console.cursor().column, 1);
     ASSERT_TRUE(keyboard.keyTakenAt.has_value());
     EXPECT_GE(*keyboard.keyTakenAt, 1000ms);
+}
+
+TEST(FailureAddress, EachFailingOperationHasItsOwnAddress) {
+    const FailurePoint points[] = {
+        FailurePoint::moveCursor,    FailurePoint::setColors, FailurePoint::playTone,
+        FailurePoint::openTextFile,  FailurePoint::readField, FailurePoint::writeRecord,
+        FailurePoint::closeTextFile,
+    };
+    std::set<std::string> offsets;
+    for (const FailurePoint point : points) {
+        const std::string address = failureAddress(point);
+        EXPECT_TRUE(std::regex_match(address, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << address;
+        const std::string offset = address.substr(5);
+        EXPECT_NE(offset, "0000") << static_cast<int>(point);
+        offsets.insert(offset);
+    }
+    EXPECT_EQ(offsets.size(), std::size(points));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,6 +22,7 @@
 namespace vorna {
 namespace {
 
+using vorna::testing::SpecialFile;
 using vorna::testing::TemporaryFolder;
 
 ErrorCode failureOf(const std::function<void()>& action) {
@@ -265,6 +268,96 @@ TEST_F(TextFileTest, AFileLockedByAnotherProgramIsRefused) {
     ::close(other);
     channels.openTextFile("TOP", 1, FileMode::reading);
     EXPECT_EQ(channels.readField(1, asNumber), 1.0F);
+}
+
+TEST_F(TextFileTest, OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce) {
+    for (const SpecialFile kind : vorna::testing::everySpecialFile) {
+        for (const FileMode mode : {FileMode::reading, FileMode::writing}) {
+            SCOPED_TRACE(vorna::testing::specialFileName(kind) +
+                         (mode == FileMode::reading ? " for reading" : " for writing"));
+            // A pipe without a writer would hold a blocking open for ever.
+            vorna::testing::makeSpecialFile(kind, folder.path() / "TOP");
+            EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, mode); }),
+                      ErrorCode::pathFileAccessError);
+            EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+            EXPECT_FALSE(std::filesystem::is_regular_file(folder.path() / "TOP"));
+        }
+    }
+}
+
+TEST_F(TextFileTest, ALinkIsFollowedToTheFileItLeadsToWhichIsReplacedInItsOwnFolder) {
+    TemporaryFolder elsewhere;
+    elsewhere.writeFile("BEST", "25000\r\n");
+    std::filesystem::create_symlink(elsewhere.path() / "BEST", folder.path() / "TOP");
+    channels.openTextFile("TOP", 1, FileMode::reading);
+    EXPECT_EQ(channels.readField(1, asNumber), 25000.0F);
+    channels.closeTextFile(1);
+    channels.openTextFile("TOP", 1, FileMode::writing);
+    writeRecord(channels, 1, {31000.0F});
+    channels.closeTextFile(1);
+
+    EXPECT_EQ(elsewhere.readFile("BEST"), "31000\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "TOP"));
+    EXPECT_EQ(std::filesystem::read_symlink(folder.path() / "TOP"), elsewhere.path() / "BEST");
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// True when another holder has `folder` locked, as a second game would find it.
+bool lockedElsewhere(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return locked;
+}
+
+TEST_F(TextFileTest, TheUpdateLockHoldsTheFolderOfTheRealFileUntilItGoes) {
+    TemporaryFolder elsewhere;
+    elsewhere.writeFile("BEST", "25000\r\n");
+    std::filesystem::create_symlink(elsewhere.path() / "BEST", folder.path() / "TOP");
+    {
+        const UpdateLock lock = channels.lockForUpdate("TOP");
+        EXPECT_TRUE(lock.held());
+        EXPECT_TRUE(lockedElsewhere(elsewhere.path()));
+        EXPECT_FALSE(lockedElsewhere(folder.path()));
+    }
+    EXPECT_FALSE(lockedElsewhere(elsewhere.path()));
+}
+
+TEST_F(TextFileTest, AFolderLockedLongerThanTheWaitIsPermissionDenied) {
+    folder.writeFile("TOP", "1\r\n");
+    const int other = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    channels.setLockWait(std::chrono::milliseconds(20));
+    EXPECT_EQ(
+        failureOf([&] { [[maybe_unused]] const UpdateLock lock = channels.lockForUpdate("TOP"); }),
+        ErrorCode::permissionDenied);
+    ::close(other);
+    EXPECT_TRUE(channels.lockForUpdate("TOP").held());
+}
+
+TEST_F(TextFileTest, TheUpdateLockRemovesOnlyLeftoversOfTheFilesOwnRewrites) {
+    folder.writeFile("TOP", "1\r\n");
+    const std::vector<std::string> kept = {
+        ".TOP.Ab12C",   // too short
+        ".TOP.Ab12Cd7", // too long
+        ".TOP.Ab-2Cd",  // not letters and digits only
+        ".TOPS.Ab12Cd", // another file's
+        "TOP.Ab12Cd",   // not hidden
+    };
+    for (const std::string& name : kept) {
+        folder.writeFile(name, "x");
+    }
+    folder.writeFile(".TOP.Ab12Cd", "25000\r\n");
+    folder.writeFile(".TOP.zzzzzz", "");
+    std::filesystem::create_directory(folder.path() / ".TOP.Folder");
+    { const UpdateLock lock = channels.lockForUpdate("TOP"); }
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {".TOP.Folder", "TOP"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
 }
 
 TEST_F(TextFileTest, PermissionBitsRefuseAccess) {

@@ -9,8 +9,6 @@
 namespace vorna::e2e {
 namespace {
 
-constexpr const char* briefingTitle = "BRIEFING FOR THE EXPEDITION LEADER";
-constexpr const char* openingMoney = "  $25,000";
 constexpr const char* bankruptLine = "YOU'VE GONE BANKRUPT! PRESS S TO START OVER OR Q TO QUIT";
 constexpr const char* moneyMask = "$$######,";
 
@@ -18,25 +16,8 @@ std::string money(float value) {
     return formatPicture(moneyMask, value);
 }
 
-class GameOutcomes : public ::testing::Test {
+class GameOutcomes : public GameSessionTest {
 protected:
-    void SetUp() override {
-        if (const auto why = GameSession::unavailable()) {
-            GTEST_SKIP() << *why;
-        }
-    }
-
-    GameSession& start(GameSession::Options options = {}) {
-        game_.emplace(folder_, options);
-        EXPECT_TRUE(game_->waitFor(briefingTitle)) << screen();
-        return *game_;
-    }
-
-    void startExpedition() {
-        game_->keys({"Space"});
-        ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
-    }
-
     // 26 full trenches on fresh ground cost $25,272: the last one empties the money.
     void goBankrupt() {
         std::vector<std::string> keys(13, "Right");
@@ -59,15 +40,10 @@ protected:
         game_->keys({key});
         EXPECT_EQ(game_->waitForExit(), 0) << screen();
     }
-
-    std::string screen() { return game_->screen(); }
-
-    GameFolder folder_;
-    std::optional<GameSession> game_;
 };
 
 TEST_F(GameOutcomes, TheFindAtSite10EndsTheGameAndSetsTheBestForTheNextGame) {
-    start();
+    startAtBriefing();
     game_->keys({"j"});
     ASSERT_TRUE(game_->waitFor("ENTER SITE #")) << screen();
     game_->type("10");
@@ -104,7 +80,7 @@ TEST_F(GameOutcomes, TheFindAtSite10EndsTheGameAndSetsTheBestForTheNextGame) {
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), formatRecord(wealth) + "\r\n");
 
     // A second game in the same folder shows that best on its closing screen.
-    start({.fixedSeed = false});
+    startAtBriefing({.fixedSeed = false});
     startExpedition();
     game_->keys({"Escape"});
     expectClosingScreen("THANKS FOR PLAYING!", wealth);
@@ -115,7 +91,7 @@ TEST_F(GameOutcomes, TheFindAtSite10EndsTheGameAndSetsTheBestForTheNextGame) {
 
 TEST_F(GameOutcomes, BankruptcyThenSStartsANewGameAtTheBriefing) {
     folder_.writeFile("VORNA.TOP", "12345\r\n");
-    start();
+    startAtBriefing();
     startExpedition();
     goBankrupt();
     // Keys other than S and Q leave the message waiting.
@@ -134,7 +110,7 @@ TEST_F(GameOutcomes, BankruptcyThenSStartsANewGameAtTheBriefing) {
 
 TEST_F(GameOutcomes, BankruptcyThenQQuitsAndKeepsTheBest) {
     folder_.writeFile("VORNA.TOP", "12345\r\n");
-    start();
+    startAtBriefing();
     startExpedition();
     goBankrupt();
     game_->keys({"Enter", "q"});
@@ -145,7 +121,7 @@ TEST_F(GameOutcomes, BankruptcyThenQQuitsAndKeepsTheBest) {
 }
 
 TEST_F(GameOutcomes, EscMidGameGoesToTheClosingScreenAndAnyKeyEndsOnACleanScreen) {
-    start();
+    startAtBriefing();
     startExpedition();
     // At the start the block tool reaches 8 squares of the dig area.
     game_->keys({"s"});

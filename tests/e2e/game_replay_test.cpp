@@ -71,24 +71,16 @@ std::vector<std::string> expandKeys(const std::string& words) {
     return keys;
 }
 
-class Replay : public ::testing::TestWithParam<std::string> {
+class Replay : public GameSessionTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    void SetUp() override {
-        if (const auto why = GameSession::unavailable()) {
-            GTEST_SKIP() << *why;
-        }
-    }
-
-    std::string screenText() { return game_->screen(); }
-
     void checkScreen(const std::string& point) {
         const auto path = replayFolder / GetParam() / (point + ".screen");
         if (recording()) {
-            std::string last = screenText();
+            std::string last = screen();
             auto since = std::chrono::steady_clock::now();
             game_->pane().waitUntil(
                 [&] {
-                    const std::string now = screenText();
+                    const std::string now = screen();
                     if (now != last) {
                         last = now;
                         since = std::chrono::steady_clock::now();
@@ -101,12 +93,9 @@ protected:
         }
         const std::string expected = readText(path);
         ASSERT_FALSE(expected.empty()) << path << " is missing: record it with VORNA_RECORD=1";
-        game_->pane().waitUntil([&] { return screenText() == expected; }, screenTimeout);
-        EXPECT_EQ(screenText(), expected) << "screen " << point;
+        game_->pane().waitUntil([&] { return screen() == expected; }, screenTimeout);
+        EXPECT_EQ(screen(), expected) << "screen " << point;
     }
-
-    GameFolder folder_;
-    std::optional<GameSession> game_;
 };
 
 TEST_P(Replay, PlaysBackToTheRecordedScreensAndBestGame) {
@@ -127,10 +116,10 @@ TEST_P(Replay, PlaysBackToTheRecordedScreensAndBestGame) {
             continue;
         }
         if (!game_) {
-            game_.emplace(folder_);
+            start();
         }
         if (step == "wait") {
-            ASSERT_TRUE(game_->waitFor(argument)) << screenText();
+            ASSERT_TRUE(game_->waitFor(argument)) << screen();
         } else if (step == "keys") {
             game_->keys(expandKeys(argument));
         } else if (step == "type") {
@@ -138,7 +127,7 @@ TEST_P(Replay, PlaysBackToTheRecordedScreensAndBestGame) {
         } else if (step == "screen") {
             checkScreen(argument);
         } else if (step == "exit") {
-            ASSERT_EQ(game_->waitForExit(), std::stoi(argument)) << screenText();
+            ASSERT_EQ(game_->waitForExit(), std::stoi(argument)) << screen();
         } else {
             FAIL() << "unknown step " << step;
         }

@@ -8,9 +8,7 @@
 namespace vorna::e2e {
 namespace {
 
-constexpr const char* briefingTitle = "BRIEFING FOR THE EXPEDITION LEADER";
 constexpr const char* sitePrompt = "ENTER SITE # (1 - 10) AND PRESS RETURN: ";
-constexpr const char* openingMoney = "  $25,000";
 
 struct Colours {
     int foreground;
@@ -27,27 +25,14 @@ std::ostream& operator<<(std::ostream& out, const Colours& colours) {
     return out << colours.foreground << " on " << colours.background;
 }
 
-class GameScreens : public ::testing::Test {
+class GameScreens : public GameSessionTest {
 protected:
-    void SetUp() override {
-        if (const auto why = GameSession::unavailable()) {
-            GTEST_SKIP() << *why;
-        }
-    }
-
-    void start(GameSession::Options options = {}) {
-        game_.emplace(folder_, options);
-        ASSERT_TRUE(game_->waitFor(briefingTitle)) << screen();
-    }
-
     Colours coloursAt(int row, int column) {
         const auto cells = game_->cells();
         const PaneCell& cell =
             cells.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
         return {cell.foreground, cell.background};
     }
-
-    std::string screen() { return game_->screen(); }
 
     // From the briefing through site selection to the expedition screen of `site`.
     void chooseSite(int site) {
@@ -58,20 +43,18 @@ protected:
         if (site == 1) {
             // Expedition 1 shows the briefing again.
             ASSERT_TRUE(game_->waitFor(briefingTitle)) << screen();
-            game_->keys({"Space"});
+            startExpedition();
+            return;
         }
         ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
     }
-
-    GameFolder folder_;
-    std::optional<GameSession> game_;
 };
 
 class SiteScreens : public GameScreens, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SiteScreens, BriefingThenTheExpeditionScreenOfTheChosenSite) {
     const int site = GetParam();
-    start();
+    startAtBriefing();
     EXPECT_EQ(coloursAt(5, 13), pc(15, 1));
     EXPECT_EQ(coloursAt(5, 12), pc(7, 0));
     chooseSite(site);
@@ -114,7 +97,7 @@ TEST_P(SiteScreens, BriefingThenTheExpeditionScreenOfTheChosenSite) {
 INSTANTIATE_TEST_SUITE_P(EverySite, SiteScreens, ::testing::Range(1, 11));
 
 TEST_F(GameScreens, SiteSelectionAsksAgainUntilTheNumberIsASite) {
-    start();
+    startAtBriefing();
     game_->keys({"j"});
     ASSERT_TRUE(game_->waitForTextAt(8, 20, sitePrompt)) << screen();
     // Not a number: asked again below, one row skipped, the window not blanked.
@@ -144,9 +127,8 @@ TEST_F(GameScreens, SiteSelectionAsksAgainUntilTheNumberIsASite) {
 }
 
 TEST_F(GameScreens, ScrollingAndTheThreeToolsChangeTheWindowAndTheFigures) {
-    start();
-    game_->keys({"Space"});
-    ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
+    startAtBriefing();
+    startExpedition();
     const PlannedExpedition planned = plannedExpedition(std::nullopt);
 
     // Up and Left are refused at the start; Right and Down move the window by one square.
@@ -202,9 +184,8 @@ TEST_F(GameScreens, ScrollingAndTheThreeToolsChangeTheWindowAndTheFigures) {
 }
 
 TEST_F(GameScreens, An80By24PaneShowsRows1To24AndThePlay) {
-    start({.rows = 24});
-    game_->keys({"Space"});
-    ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
+    startAtBriefing({.rows = 24});
+    startExpedition();
     const auto rows = game_->pane().captureText();
     ASSERT_EQ(rows.size(), 24u);
     const std::string title = plannedExpedition(std::nullopt).siteLines[15].substr(0, 39);

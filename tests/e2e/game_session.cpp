@@ -86,10 +86,11 @@ GameSession::GameSession(const GameFolder& folder, Options options) : folder_(fo
     // The game runs as a child of the pane's shell, which notes its status afterwards and keeps
     // the pane's terminal open, so that its settings can still be read.
     TmuxSession::Options paneOptions;
+    // No core files from the signals that would dump one.
     paneOptions.command =
-        "cd " + q(folder.game()) + " && stty -g > " + q(folder.root() / "stty-before") +
-        "; sh -c " + TmuxSession::shellQuote(game) + " 2> " + q(folder.root() / "stderr") +
-        "; echo $? > " + q(folder.root() / "status.part") + "; mv " +
+        "ulimit -c 0; cd " + q(folder.game()) + " && stty -g > " +
+        q(folder.root() / "stty-before") + "; sh -c " + TmuxSession::shellQuote(game) + " 2> " +
+        q(folder.root() / "stderr") + "; echo $? > " + q(folder.root() / "status.part") + "; mv " +
         q(folder.root() / "status.part") + " " + q(folder.root() / "status") + "; exec sleep 600";
     paneOptions.rows = options.rows;
     paneOptions.environment = {{"LANG", "C.UTF-8"},
@@ -206,8 +207,7 @@ PlannedExpedition plannedExpedition(std::optional<int> chosenSite) {
 }
 
 std::string PlannedExpedition::buried(int row, int column) const {
-    return glyphs(siteGrid.buriedGrid.at(static_cast<std::size_t>(row))
-                      .substr(static_cast<std::size_t>(column - 1), 1));
+    return glyphs(std::string(1, siteGrid.buried(row, column)));
 }
 
 std::vector<std::string> stepsTo(int row, int column) {

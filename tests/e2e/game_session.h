@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,52 @@ private:
 
     const GameFolder& folder_;
     std::optional<TmuxSession> pane_;
+};
+
+// What the shipped data shows at the first briefing, and the money of a new game.
+inline constexpr const char* briefingTitle = "BRIEFING FOR THE EXPEDITION LEADER";
+inline constexpr const char* openingMoney = "  $25,000";
+
+// The base of the tests that play the real game: a fresh game folder, the game once started,
+// its pane as text for failure messages, and a skip where the game cannot run here.
+class GameSessionTest : public ::testing::Test {
+protected:
+    // Tests that need no particular seed run on the real clock, so also without libfaketime.
+    explicit GameSessionTest(bool fixedSeed = true) : fixedSeed_(fixedSeed) {}
+
+    void SetUp() override {
+        if (const auto why = GameSession::unavailable(fixedSeed_)) {
+            GTEST_SKIP() << *why;
+        }
+    }
+
+    void start(GameSession::Options options) { game_.emplace(folder_, options); }
+    void start() { start(defaultOptions()); }
+    // Starts the game and waits for the first expedition's briefing.
+    void startAtBriefing(GameSession::Options options) {
+        start(options);
+        ASSERT_TRUE(game_->waitFor(briefingTitle)) << screen();
+    }
+    void startAtBriefing() { startAtBriefing(defaultOptions()); }
+    // Leaves the briefing for the first expedition's screen.
+    void startExpedition() {
+        game_->keys({"Space"});
+        ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
+    }
+
+    std::string screen() { return game_ ? game_->screen() : std::string(); }
+
+    GameFolder folder_;
+    std::optional<GameSession> game_;
+
+private:
+    GameSession::Options defaultOptions() const {
+        GameSession::Options options;
+        options.fixedSeed = fixedSeed_;
+        return options;
+    }
+
+    bool fixedSeed_;
 };
 
 // Glyphs as the terminal shows them: code page 437 bytes in UTF-8.

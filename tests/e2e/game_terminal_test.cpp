@@ -1,4 +1,5 @@
 #include "console/fatal_error.h"
+#include "tests/e2e/ending_signals.h"
 #include "tests/e2e/game_session.h"
 
 #include <csignal>
@@ -10,25 +11,16 @@
 namespace vorna::e2e {
 namespace {
 
-constexpr const char* briefingTitle = "BRIEFING FOR THE EXPEDITION LEADER";
 constexpr const char* anyKeyLine = "Hit any key to return to system";
 
 // These tests need no particular seed, so they run on the real clock.
-const GameSession::Options anySeed{25, false};
-
-class GameTerminal : public ::testing::Test {
+class GameTerminal : public GameSessionTest {
 protected:
-    void SetUp() override {
-        if (const auto why = GameSession::unavailable(false)) {
-            GTEST_SKIP() << *why;
-        }
-    }
+    GameTerminal() : GameSessionTest(false) {}
 
     void startToPlay() {
-        game_.emplace(folder_, anySeed);
-        ASSERT_TRUE(game_->waitFor(briefingTitle)) << screen();
-        game_->keys({"Space"});
-        ASSERT_TRUE(game_->waitForTextAt(22, 71, "  $25,000")) << screen();
+        startAtBriefing();
+        startExpedition();
     }
 
     // The report empties the type-ahead queue after its pause, so a key is pressed until one
@@ -46,11 +38,6 @@ protected:
         EXPECT_EQ(game_->pane().query("#{alternate_on}"), "0");
         EXPECT_EQ(game_->pane().query("#{cursor_flag}"), "1");
     }
-
-    std::string screen() { return game_->screen(); }
-
-    GameFolder folder_;
-    std::optional<GameSession> game_;
 };
 
 TEST_F(GameTerminal, ANormalEndGivesTheTerminalBack) {
@@ -73,8 +60,8 @@ TEST_P(SignalEnd, TheSignalEndsTheGameAndGivesTheTerminalBack) {
     expectTerminalGivenBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnd, ::testing::ValuesIn(signalsThatEndAProcess()),
+                         [](const auto& info) { return signalName(info.param); });
 
 std::string firstLines(const std::string& bytes, int count) {
     std::size_t end = 0;
@@ -103,7 +90,7 @@ TEST_P(FatalReport, TheReportWaitsForAKeyThenTheGameEndsWithStatus1) {
     const FatalCase& fatal = GetParam();
     fatal.prepare(folder_);
     const std::string best = folder_.readFile("VORNA.TOP");
-    game_.emplace(folder_, anySeed);
+    start();
     for (const auto& key : fatal.keys) {
         ASSERT_TRUE(game_->waitFor(key == "Space" ? briefingTitle : "MONEY LEFT")) << screen();
         game_->keys({key});

@@ -5,7 +5,7 @@
 // with "pid <n>". A second argument sets how long each wait for a key lasts, in
 // milliseconds (default 1000), to measure a program that polls often. The card ends on q.
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <chrono>
 #include <clocale>
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             keysFile << (key->kind == KeyEvent::Kind::extended ? "e " : "c ") << int{key->code}
                      << ' ' << wallClockMicroseconds() << std::endl;
         }
-        if (*key == KeyEvent{KeyEvent::Kind::character, 'q'}) {
+        if (*key == KeyEvent::character('q')) {
             break;
         }
         if (!shown.empty()) {

@@ -1,7 +1,10 @@
+#include "console/devices.h"
 #include "platform/cp437.h"
+#include "tests/e2e/ending_signals.h"
 #include "tests/e2e/tmux_session.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -29,6 +32,20 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// A key sent by its tmux name, and the PC form it arrives as (none: it is dropped).
+struct SentKey {
+    std::string name;
+    std::optional<KeyEvent> form;
+};
+
+// How the card shows a form on its keys row ("0:72", "27") and records it ("e 72", "c 27").
+std::string shownForm(KeyEvent key) {
+    return (key.kind == KeyEvent::Kind::extended ? "0:" : "") + std::to_string(key.code);
+}
+std::string recordedForm(KeyEvent key) {
+    return (key.kind == KeyEvent::Kind::extended ? "e " : "c ") + std::to_string(key.code);
+}
+
 // The test card in a tmux pane: `before` and `after` hold `stty -g` of the pane's tty around
 // the card, `status` its exit status, `done` marks the end; the pane stays open afterwards.
 class TerminalCard : public ::testing::Test {
@@ -48,15 +65,22 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    void start(const std::string& term, const std::string& lang = "C.UTF-8") {
+    // With `throughPipe`, the card's output reaches the pane through `cat`, whose pid goes to
+    // `reader`, as `vorna | tee log` would.
+    void start(const std::string& term, const std::string& lang = "C.UTF-8",
+               bool throughPipe = false) {
         const auto in = [this](const char* name) {
             return TmuxSession::shellQuote((folder_ / name).string());
         };
+        std::string card = TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
+                           "; echo $? > " + in("status");
+        if (throughPipe) {
+            card = "{ " + card + "; } | sh -c \"echo \\$\\$ > " + in("reader") + "; exec cat\"";
+        }
         TmuxSession::Options options;
-        options.command = "stty -g > " + in("before") + "; " +
-                          TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
-                          "; echo $? > " + in("status") + "; stty -g > " + in("after") +
-                          "; touch " + in("done") + "; exec sleep 600";
+        // No core files from the signals that would dump one.
+        options.command = "ulimit -c 0; stty -g > " + in("before") + "; " + card + "; stty -g > " +
+                          in("after") + "; touch " + in("done") + "; exec sleep 600";
         options.environment = {{"TERM", term}, {"LANG", lang}};
         session_.emplace(options);
         ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", startTimeout));
@@ -98,8 +122,39 @@ protected:
 
     std::string exitStatus() const { return trimmed(readFile(folder_ / "status")); }
 
+    // Sends the keys and waits until the card's keys row shows the forms of all keys so far.
+    void sendKeys(const std::vector<SentKey>& keys) {
+        std::vector<std::string> names;
+        for (const SentKey& key : keys) {
+            names.push_back(key.name);
+            if (key.form) {
+                received_.push_back(*key.form);
+            }
+        }
+        session_->sendKeys(names);
+        std::string row = "Keys:";
+        for (const KeyEvent form : received_) {
+            row += " " + shownForm(form);
+        }
+        ASSERT_TRUE(session_->waitForText(row, 5s)) << row;
+    }
+
+    // Ends the card with q and checks that it recorded exactly the forms received.
+    void quitAndCheckRecord() {
+        session_->sendKeys({"q"});
+        expectTerminalGivenBack();
+        EXPECT_EQ(exitStatus(), "0");
+        std::vector<std::string> expected;
+        for (const KeyEvent form : received_) {
+            expected.push_back(recordedForm(form));
+        }
+        expected.push_back(recordedForm(KeyEvent::character('q')));
+        EXPECT_EQ(recordedKeys(), expected);
+    }
+
     std::filesystem::path folder_;
     std::optional<TmuxSession> session_;
+    std::vector<KeyEvent> received_;
 };
 
 // Rows 3 to 10 of the card hold bytes 0 to 255, 32 to a row.
@@ -177,19 +232,19 @@ class CardKeys : public TerminalCard, public ::testing::WithParamInterface<const
 
 TEST_P(CardKeys, KeysArriveInTheirPcForms) {
     start(GetParam());
-    session_->sendKeys({"Up", "F1", "M-x"});
-    ASSERT_TRUE(session_->waitForText("Keys: 0:72 0:59 0:45", 5s));
+    sendKeys({{"Up", KeyEvent::extended(ScanCode::up)},
+              {"F1", KeyEvent::extended(ScanCode::f1)},
+              {"M-x", KeyEvent::extended(ScanCode::altX)}});
     // Esc alone, then Ctrl+C as a character rather than a signal.
-    session_->sendKeys({"Escape"});
-    ASSERT_TRUE(session_->waitForText("0:45 27", 5s));
-    session_->sendKeys({"C-c", "BSpace", "Enter", "C-Left", "BTab", "NPage", "F12"});
-    ASSERT_TRUE(session_->waitForText("0:45 27 3 8 13 0:115 0:15 0:81 0:134", 5s));
-    session_->sendKeys({"q"});
-    expectTerminalGivenBack();
-    EXPECT_EQ(exitStatus(), "0");
-    const std::vector<std::string> expected = {"e 72", "e 59",  "e 45", "c 27", "c 3",   "c 8",
-                                               "c 13", "e 115", "e 15", "e 81", "e 134", "c 113"};
-    EXPECT_EQ(recordedKeys(), expected);
+    sendKeys({{"Escape", KeyEvent::control(ControlCode::escape)}});
+    sendKeys({{"C-c", KeyEvent::control(ControlCode::ctrlC)},
+              {"BSpace", KeyEvent::control(ControlCode::backspace)},
+              {"Enter", KeyEvent::control(ControlCode::enter)},
+              {"C-Left", KeyEvent::extended(ScanCode::ctrlLeft)},
+              {"BTab", KeyEvent::extended(ScanCode::shiftTab)},
+              {"NPage", KeyEvent::extended(ScanCode::pageDown)},
+              {"F12", KeyEvent::extended(ScanCode::f12)}});
+    quitAndCheckRecord();
 }
 
 // The Ctrl editing keys, and Alt with keys that have no PC form, which must not reach the
@@ -197,14 +252,20 @@ TEST_P(CardKeys, KeysArriveInTheirPcForms) {
 // so their escape sequences come through unparsed and the decoder reads them.
 TEST_P(CardKeys, CtrlEditingKeysArriveAndAltWithoutAFormIsDropped) {
     start(GetParam());
-    session_->sendKeys({"C-Home", "C-End", "C-PPage", "C-NPage", "Home", "End", "S-F1", "C-F2"});
-    session_->sendKeys({"M-Enter", "M-BSpace", "C-M-a", "M-Up", "a"});
-    ASSERT_TRUE(session_->waitForText("0:119 0:117 0:132 0:118 0:71 0:79 0:84 0:95 97", 5s));
-    session_->sendKeys({"q"});
-    expectTerminalGivenBack();
-    const std::vector<std::string> expected = {"e 119", "e 117", "e 132", "e 118", "e 71",
-                                               "e 79",  "e 84",  "e 95",  "c 97",  "c 113"};
-    EXPECT_EQ(recordedKeys(), expected);
+    sendKeys({{"C-Home", KeyEvent::extended(ScanCode::ctrlHome)},
+              {"C-End", KeyEvent::extended(ScanCode::ctrlEnd)},
+              {"C-PPage", KeyEvent::extended(ScanCode::ctrlPageUp)},
+              {"C-NPage", KeyEvent::extended(ScanCode::ctrlPageDown)},
+              {"Home", KeyEvent::extended(ScanCode::home)},
+              {"End", KeyEvent::extended(ScanCode::end)},
+              {"S-F1", KeyEvent::extended(ScanCode::shiftF1)},
+              {"C-F2", KeyEvent::extended(ScanCode::ctrlF2)}});
+    sendKeys({{"M-Enter", std::nullopt},
+              {"M-BSpace", std::nullopt},
+              {"C-M-a", std::nullopt},
+              {"M-Up", std::nullopt},
+              {"a", KeyEvent::character('a')}});
+    quitAndCheckRecord();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CardKeys,
@@ -228,9 +289,22 @@ TEST_P(CardSignals, TerminalIsGivenBackWhenASignalEndsTheCard) {
     EXPECT_EQ(exitStatus(), std::to_string(128 + GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CardSignals,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGSEGV, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, CardSignals, ::testing::ValuesIn(signalsThatEndAProcess()),
+                         [](const auto& info) { return signalName(info.param); });
+
+TEST_F(TerminalCard, TerminalIsGivenBackWhenThePipeToItBreaks) {
+    start("xterm-256color", "C.UTF-8", true);
+    const pid_t reader = std::atoi(readFile(folder_ / "reader").c_str());
+    ASSERT_GT(reader, 0);
+    ASSERT_EQ(::kill(reader, SIGTERM), 0);
+    // The next frame meets the broken pipe; keys go on until the reader has gone.
+    for (int attempt = 0; attempt < 40 && !std::filesystem::exists(folder_ / "done"); ++attempt) {
+        session_->sendKeys({"a"});
+        session_->waitUntil([this] { return std::filesystem::exists(folder_ / "done"); }, 250ms);
+    }
+    expectTerminalGivenBack();
+    EXPECT_EQ(exitStatus(), std::to_string(128 + SIGPIPE));
+}
 
 TEST_F(TerminalCard, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     start("xterm-256color");

@@ -51,23 +51,23 @@ void scriptRandomKeys(ScriptedDevice& device, std::size_t count, std::uint32_t s
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> kind(0, 999);
     std::uniform_int_distribution<int> byte(0, 255);
-    const std::uint8_t arrows[] = {72, 80, 75, 77};
+    const ScanCode arrows[] = {ScanCode::up, ScanCode::down, ScanCode::left, ScanCode::right};
     const char tools[] = {'s', 'S', 't', 'T', 'p', 'P'};
-    const char answers[] = {'\r', 'j', 'q', '1', '0', '.', '5'};
+    const char answers[] = {charOf(ControlCode::enter), 'j', 'q', '1', '0', '.', '5'};
     for (std::size_t i = 0; i < count; ++i) {
         const int k = kind(random);
         if (k < 550) {
-            device.pressExtended(arrows[k % 4]);
+            device.press(arrows[k % 4]);
         } else if (k < 800) {
             device.type(std::string(1, tools[k % 6]));
         } else if (k < 900) {
             device.type(std::string(1, answers[k % 7]));
         } else if (k < 950) {
-            device.pressExtended(static_cast<std::uint8_t>(byte(random)));
+            device.press(static_cast<ScanCode>(byte(random)));
         } else if (k < 998) {
             device.type(std::string(1, static_cast<char>(byte(random))));
         } else {
-            device.type("\x1b");
+            device.type(ControlCode::escape);
         }
     }
 }

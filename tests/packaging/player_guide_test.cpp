@@ -4,6 +4,7 @@
 // and every sign the site plans use is explained.
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/screen_layout.h"
 #include "platform/cp437.h"
 #include "tests/support/game_fixture.h"
 
@@ -242,7 +243,7 @@ const std::vector<Statement>& statements() {
         {"dig area", R"(dig area is (\d+) squares across and (\d+) rows down)", true,
          figures({digAreaColumns, digAreaRows})},
         {"site window", R"(window shows (\d+) by (\d+))", true,
-         figures({windowWidth, windowLines})},
+         figures({siteWindowColumns, siteWindowRows})},
         {"building", R"(lies the building: (\d+) squares across and (\d+) rows down)", true,
          figures({planColumns, planRows})},
         {"half scale", R"(plan draws (\d+) by (\d+) squares)", true,

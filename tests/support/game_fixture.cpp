@@ -2,11 +2,18 @@
 
 #include "game/flow/phases.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorna::testing {
 
@@ -103,6 +110,74 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+int inChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable) {
+    constexpr uid_t nobody = 65534;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const bool stays =
+            std::ranges::find(writable, entry.path().filename().string()) != writable.end();
+        if (entry.is_regular_file() && ::chmod(entry.path().c_str(), stays ? 0666 : 0444) != 0) {
+            return false;
+        }
+    }
+    if (::chmod(folder.path().c_str(), 0555) != 0) {
+        return false;
+    }
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+        return false;
+    }
+    return ::access(folder.path().c_str(), R_OK | X_OK) == 0 &&
+           ::access(folder.path().c_str(), W_OK) != 0;
+}
+
+std::string specialFileName(SpecialFile kind) {
+    constexpr std::array<const char*, 4> names = {"Pipe", "Device", "Socket", "Folder"};
+    return names.at(static_cast<std::size_t>(kind));
+}
+
+void makeSpecialFile(SpecialFile kind, const std::filesystem::path& path) {
+    std::filesystem::remove(path);
+    bool made = false;
+    switch (kind) {
+    case SpecialFile::pipe:
+        made = ::mkfifo(path.c_str(), 0644) == 0;
+        break;
+    case SpecialFile::device:
+        std::filesystem::create_symlink("/dev/zero", path);
+        made = true;
+        break;
+    case SpecialFile::socket: {
+        // The socket's file stays after the socket is closed.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string& name = path.native();
+        if (name.size() < sizeof address.sun_path) {
+            std::copy(name.begin(), name.end(), address.sun_path);
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            made = socket >= 0 &&
+                   ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            ::close(socket);
+        }
+        break;
+    }
+    case SpecialFile::folder:
+        made = std::filesystem::create_directory(path);
+        break;
+    }
+    if (!made) {
+        throw std::runtime_error("cannot make a " + specialFileName(kind) + " at " + path.string());
+    }
+}
+
 std::filesystem::path sourceDirectory() {
     const char* dir = std::getenv("VORNA_SOURCE_DIR");
     return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(VORNA_SOURCE_DIR);
@@ -134,12 +209,26 @@ void GameFixture::useShippedData() {
     copyShippedData(folder.path());
 }
 
-std::optional<int> GameFixture::run(Phase first) {
+namespace {
+
+// What `run` returns, or std::nullopt when the game was still waiting for keys once the script
+// had run out.
+template <typename Run> auto untilScriptEnds(Run run) -> std::optional<decltype(run())> {
     try {
-        return runGame(game, first);
+        return run();
     } catch (const ScriptExhausted&) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<int> GameFixture::run(Phase first) {
+    return untilScriptEnds([&] { return runGame(game, first); });
+}
+
+std::optional<Phase> GameFixture::runScripted(Phase phase) {
+    return untilScriptEnds([&] { return runPhase(game, phase); });
 }
 
 void GameFixture::startAtCommandLoop() {
@@ -154,8 +243,8 @@ void GameFixture::startAtCommandLoop() {
 }
 
 void GameFixture::moveMarkerTo(int row, int column) {
-    game.state.viewRow = static_cast<float>(row - 6);
-    game.state.viewColumn = static_cast<float>(column - 27);
+    game.state.viewRow = static_cast<float>(row - markerRowOffset);
+    game.state.viewColumn = static_cast<float>(column - markerColumnOffset);
 }
 
 std::string GameFixture::screenText(int row, int column, int length) const {
@@ -167,7 +256,7 @@ std::uint8_t GameFixture::colours(int row, int column) const {
 }
 
 char GameFixture::surface(int row, int column) const {
-    return game.siteGrid.surfaceGrid[row][column - 1];
+    return game.siteGrid.surface(row, column);
 }
 
 } // namespace vorna::testing

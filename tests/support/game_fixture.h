@@ -2,10 +2,12 @@
 
 #include "console/console.h"
 #include "game/flow/game.h"
+#include "game/site/screen_layout.h"
 #include "tests/support/scripted_device.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +65,9 @@ public:
     // Runs phases from `first` until the program ends (its exit status) or the key script
     // runs out (std::nullopt).
     std::optional<int> run(Phase first = Phase::startProgram);
+    // Runs one phase over the keys scripted so far: the phase it hands over to, or
+    // std::nullopt when it still waited for keys once the script had run out.
+    std::optional<Phase> runScripted(Phase phase);
 
     // The game as far as the command loop of the first expedition, with a fixed seed, the
     // briefing answered with a key.
@@ -75,6 +80,25 @@ public:
     std::uint8_t colours(int row, int column) const;
     char surface(int row, int column) const;
 };
+
+// Runs `body` in a child process and returns its wait status, so that a test can kill the
+// child or change what it may do without touching the test program itself.
+int inChild(const std::function<int()>& body);
+
+// For a child process: makes `folder` one that the player may read but not write, with the
+// files named in `writable` still writable and every other file read-only. As root, the
+// process gives up root first, so that permission bits apply to it. False when this cannot be
+// arranged here.
+bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable);
+
+// What a name can stand for besides a text file: a named pipe, a device (a link to /dev/zero),
+// a Unix socket and a folder.
+enum class SpecialFile { pipe, device, socket, folder };
+inline constexpr SpecialFile everySpecialFile[] = {SpecialFile::pipe, SpecialFile::device,
+                                                   SpecialFile::socket, SpecialFile::folder};
+std::string specialFileName(SpecialFile kind);
+// Puts a special file of that kind at `path`, in the place of any file there.
+void makeSpecialFile(SpecialFile kind, const std::filesystem::path& path);
 
 // The source tree, from the environment that the test runner sets.
 std::filesystem::path sourceDirectory();

@@ -12,7 +12,7 @@ constexpr int emptyAnswerLimit = 2000;
 
 void ScriptedDevice::type(std::string_view keys) {
     for (const char c : keys) {
-        press({KeyEvent::Kind::character, static_cast<std::uint8_t>(c)});
+        press(KeyEvent::character(static_cast<std::uint8_t>(c)));
     }
 }
 
@@ -22,12 +22,8 @@ void ScriptedDevice::press(KeyEvent key) {
 
 void ScriptedDevice::answer(std::string_view keys) {
     for (const char c : keys) {
-        script_.push_back({{KeyEvent::Kind::character, static_cast<std::uint8_t>(c)}, true});
+        script_.push_back({KeyEvent::character(static_cast<std::uint8_t>(c)), true});
     }
-}
-
-void ScriptedDevice::pressExtended(std::uint8_t scanCode) {
-    press({KeyEvent::Kind::extended, scanCode});
 }
 
 void ScriptedDevice::present(const Screen& screen, const CursorState& cursor) {

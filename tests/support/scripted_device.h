@@ -30,10 +30,14 @@ public:
         std::chrono::microseconds duration;
     };
 
-    // Script: ordinary keys, one per byte ("\r" is Enter, "\x1b" Esc), and extended keys.
+    // Script: ordinary keys, one per byte, named control keys and extended keys, as in
+    // type("4", ControlCode::enter) or press(ScanCode::up).
     void type(std::string_view keys);
+    void type(ControlCode key) { press(KeyEvent::control(key)); }
+    template <typename... Keys>
+    requires(sizeof...(Keys) > 1) void type(const Keys&... keys) { (type(keys), ...); }
     void press(KeyEvent key);
-    void pressExtended(std::uint8_t scanCode);
+    void press(ScanCode scanCode) { press(KeyEvent::extended(scanCode)); }
     // Keys the player presses only once the game waits for one (a read with a timeout), in
     // answer to what is on the screen; a flush of the type-ahead queue does not see them.
     void answer(std::string_view keys);

@@ -6,7 +6,7 @@
 namespace vorna::testing {
 namespace {
 
-constexpr char ground = static_cast<char>(176);
+constexpr char ground = unexcavatedGround;
 
 class DiggingTools : public ::testing::Test {
 protected:
@@ -47,7 +47,7 @@ TEST_F(DiggingTools, FootprintsAtTheCornersAndInTheMiddle) {
 
 TEST_F(DiggingTools, TheBlockToolUncoversThreeRowsOfSeven) {
     fixture.moveMarkerTo(20, 60);
-    fixture.game.siteGrid.buriedGrid[19][56] = 'k';
+    fixture.game.siteGrid.buried(19, 57) = 'k';
     digBlock(fixture.game);
     for (int row = 18; row <= 22; ++row) {
         for (int column = 55; column <= 65; ++column) {
@@ -95,19 +95,19 @@ TEST_F(DiggingTools, TheProbeUncoversThenMarksThenRefuses) {
 }
 
 TEST_F(DiggingTools, PlanCharactersAreLeftAlone) {
-    fixture.game.siteGrid.buriedGrid[20][59] = static_cast<char>(219);
+    fixture.game.siteGrid.buried(20, 60) = fullBlock;
     fixture.moveMarkerTo(20, 60);
     probeSquare(fixture.game);
-    EXPECT_EQ(fixture.surface(20, 60), static_cast<char>(219));
+    EXPECT_EQ(fixture.surface(20, 60), fullBlock);
     for (auto tool : {probeSquare, digBlock, digTrench}) {
         tool(fixture.game);
-        EXPECT_EQ(fixture.surface(20, 60), static_cast<char>(219));
+        EXPECT_EQ(fixture.surface(20, 60), fullBlock);
     }
     EXPECT_EQ(fixture.device.tones().size(), 1U);
 }
 
 TEST_F(DiggingTools, BuriedUnexcavatedGroundIsCountedAgainEveryTime) {
-    fixture.game.siteGrid.buriedGrid[20][59] = ground;
+    fixture.game.siteGrid.buried(20, 60) = ground;
     fixture.moveMarkerTo(20, 60);
     for (int i = 0; i < 3; ++i) {
         probeSquare(fixture.game);
@@ -135,9 +135,8 @@ TEST_F(DiggingTools, AProbeOnTheTreasureWithTooLittleMoneyEndsInBankruptcy) {
         fixture.moveMarkerTo(static_cast<int>(fixture.game.state.treasureRow),
                              static_cast<int>(fixture.game.state.treasureColumn));
         EXPECT_EQ(probeSquare(fixture.game), Phase::declareBankruptcy) << money;
-        fixture.game.siteGrid.surfaceGrid[static_cast<int>(fixture.game.state.treasureRow)]
-                                         [static_cast<int>(fixture.game.state.treasureColumn) - 1] =
-            ground;
+        fixture.game.siteGrid.surface(static_cast<int>(fixture.game.state.treasureRow),
+                                      static_cast<int>(fixture.game.state.treasureColumn)) = ground;
     }
 }
 

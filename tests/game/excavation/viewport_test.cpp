@@ -15,7 +15,7 @@ protected:
         drawViewport(fixture.game);
     }
     std::string gridText(int row, int column) const {
-        return fixture.game.siteGrid.surfaceGrid[row].substr(column - 1, 56);
+        return std::string(fixture.game.siteGrid.surfaceRun(row, column, siteWindowColumns));
     }
     GameFixture fixture;
 };
@@ -51,9 +51,10 @@ TEST_F(Viewport, TheMarkerChangesColourOnlyOverAFullBlock) {
         char square;
         std::uint8_t colours;
     };
-    for (const Case c : {Case{static_cast<char>(219), 0x76}, Case{static_cast<char>(176), 0x6F},
-                         Case{' ', 0x6F}, Case{'o', 0x6F}, Case{static_cast<char>(178), 0x6F}}) {
-        fixture.game.siteGrid.surfaceGrid[12][40] = c.square;
+    for (const Case c :
+         {Case{fullBlock, 0x76}, Case{unexcavatedGround, 0x6F}, Case{openGround, 0x6F},
+          Case{probeMark, 0x6F}, Case{static_cast<char>(178), 0x6F}}) {
+        fixture.game.siteGrid.surface(12, 41) = c.square;
         drawAt(6, 14);
         EXPECT_EQ(fixture.screenText(10, 40, 1), "+");
         EXPECT_EQ(fixture.colours(10, 40), c.colours) << int(static_cast<unsigned char>(c.square));

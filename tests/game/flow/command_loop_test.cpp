@@ -6,20 +6,10 @@
 namespace vorna::testing {
 namespace {
 
-constexpr std::uint8_t up = 72, down = 80, left = 75, right = 77;
-
 class CommandLoop : public ::testing::Test {
 protected:
     void SetUp() override { fixture.startAtCommandLoop(); }
-    // Runs the loop over the keys given so far: the phase it hands over to, or std::nullopt
-    // when it was still waiting for keys.
-    std::optional<Phase> runLoop() {
-        try {
-            return runCommandLoop(fixture.game);
-        } catch (const ScriptExhausted&) {
-            return std::nullopt;
-        }
-    }
+    std::optional<Phase> runLoop() { return fixture.runScripted(Phase::runCommandLoop); }
     // A cell of the window that only a redraw overwrites.
     void smudgeWindow() {
         fixture.console.setColors(1, 2);
@@ -32,16 +22,16 @@ protected:
 
 TEST_F(CommandLoop, AtTheStartUpAndLeftAreRefusedWithoutARedraw) {
     smudgeWindow();
-    fixture.device.pressExtended(up);
-    fixture.device.pressExtended(left);
+    fixture.device.press(ScanCode::up);
+    fixture.device.press(ScanCode::left);
     EXPECT_EQ(runLoop(), std::nullopt);
     EXPECT_FALSE(redrawn());
     EXPECT_EQ(fixture.device.tones().size(), 2U);
     EXPECT_EQ(fixture.game.state.viewRow, 1);
     EXPECT_EQ(fixture.game.state.viewColumn, 1);
 
-    fixture.device.pressExtended(down);
-    fixture.device.pressExtended(right);
+    fixture.device.press(ScanCode::down);
+    fixture.device.press(ScanCode::right);
     runLoop();
     EXPECT_TRUE(redrawn());
     EXPECT_EQ(fixture.game.state.viewRow, 2);
@@ -52,22 +42,23 @@ TEST_F(CommandLoop, AtTheStartUpAndLeftAreRefusedWithoutARedraw) {
 
 TEST_F(CommandLoop, TheFarBoundsAreTheLastAcceptedOrigins) {
     struct Case {
-        std::uint8_t key;
+        ScanCode key;
         float start;
         float end;
         bool refused;
     };
     const Case cases[] = {
-        {down, 32, 33, false},
-        {down, 33, 33, true},
-        {right, 83, 84, false},
-        {right, 84, 84, true},
+        {ScanCode::down, 32, 33, false},
+        {ScanCode::down, 33, 33, true},
+        {ScanCode::right, 83, 84, false},
+        {ScanCode::right, 84, 84, true},
     };
     for (const Case& c : cases) {
-        float& field = c.key == down ? fixture.game.state.viewRow : fixture.game.state.viewColumn;
+        float& field =
+            c.key == ScanCode::down ? fixture.game.state.viewRow : fixture.game.state.viewColumn;
         field = c.start;
         const std::size_t tones = fixture.device.tones().size();
-        fixture.device.pressExtended(c.key);
+        fixture.device.press(c.key);
         runLoop();
         EXPECT_EQ(field, c.end);
         EXPECT_EQ(fixture.device.tones().size(), tones + (c.refused ? 1 : 0));
@@ -76,7 +67,7 @@ TEST_F(CommandLoop, TheFarBoundsAreTheLastAcceptedOrigins) {
 
 TEST_F(CommandLoop, OnlyTheAcceptedKeyAfterARefusedMoveRedraws) {
     smudgeWindow();
-    fixture.device.pressExtended(up);
+    fixture.device.press(ScanCode::up);
     runLoop();
     EXPECT_FALSE(redrawn());
     fixture.device.type("x");
@@ -85,17 +76,19 @@ TEST_F(CommandLoop, OnlyTheAcceptedKeyAfterARefusedMoveRedraws) {
 }
 
 TEST_F(CommandLoop, KeysWithoutAMeaningOnlyRedraw) {
-    for (std::string_view key : {"H", "K", "M", "\r", " ", "7"}) {
+    // The letters of the arrows' scan codes, typed as characters, are no moves.
+    const KeyEvent keys[] = {
+        KeyEvent::character('H'),          KeyEvent::character('K'),
+        KeyEvent::character('M'),          KeyEvent::character(' '),
+        KeyEvent::character('7'),          KeyEvent::control(ControlCode::enter),
+        KeyEvent::extended(ScanCode::f1),  KeyEvent::extended(ScanCode::home),
+        KeyEvent::extended(ScanCode::del), KeyEvent::extended(ScanCode::f11),
+    };
+    for (const KeyEvent key : keys) {
         smudgeWindow();
-        fixture.device.type(key);
+        fixture.device.press(key);
         runLoop();
-        EXPECT_TRUE(redrawn()) << key;
-    }
-    for (std::uint8_t scan : {59, 71, 83, 133}) {
-        smudgeWindow();
-        fixture.device.pressExtended(scan);
-        runLoop();
-        EXPECT_TRUE(redrawn()) << int(scan);
+        EXPECT_TRUE(redrawn()) << int(key.code);
     }
     EXPECT_EQ(fixture.game.state.viewRow, 1);
     EXPECT_EQ(fixture.game.state.viewColumn, 1);
@@ -121,8 +114,8 @@ TEST_F(CommandLoop, ToolKeysInEitherCaseDigAndRedraw) {
 }
 
 TEST_F(CommandLoop, EscGoesStraightToTheClosingTally) {
-    fixture.device.pressExtended(right);
-    fixture.device.type("s\x1b");
+    fixture.device.press(ScanCode::right);
+    fixture.device.type("s", ControlCode::escape);
     // Next to the dig area's corner the block tool uncovers two rows of five.
     const float money = 25000 - 10 * 36;
     EXPECT_EQ(runLoop(), Phase::showFinalTally);
@@ -139,7 +132,7 @@ TEST_F(CommandLoop, AProbeOnTheTreasureHandsOverToTheFind) {
 
 TEST_F(CommandLoop, RunningOutOfMoneyHandsOverToBankruptcy) {
     fixture.game.state.wealth = 100;
-    fixture.device.pressExtended(right);
+    fixture.device.press(ScanCode::right);
     fixture.device.type("s");
     EXPECT_EQ(runLoop(), Phase::declareBankruptcy);
     EXPECT_EQ(fixture.screenText(22, 71, 9), "       $0");

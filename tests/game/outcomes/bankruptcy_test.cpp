@@ -17,22 +17,15 @@ protected:
         fixture.startAtCommandLoop();
         fixture.game.state.wealth = 0;
     }
-    std::optional<Phase> declare() {
-        try {
-            return declareBankruptcy(fixture.game);
-        } catch (const ScriptExhausted&) {
-            return std::nullopt;
-        }
-    }
+    std::optional<Phase> declare() { return fixture.runScripted(Phase::declareBankruptcy); }
     GameFixture fixture{storedBest};
 };
 
 TEST_F(Bankruptcy, SoundsTheLowToneWritesTheLineAndIgnoresOtherKeys) {
     const std::size_t tonesBefore = fixture.device.tones().size();
-    fixture.device.type("\r\x1b"
-                        "5xp ");
-    fixture.device.pressExtended(72);
-    fixture.device.pressExtended(83);
+    fixture.device.type(ControlCode::enter, ControlCode::escape, "5xp ");
+    fixture.device.press(ScanCode::up);
+    fixture.device.press(ScanCode::del);
 
     EXPECT_EQ(declare(), std::nullopt);
     EXPECT_EQ(fixture.device.pendingKeys(), 0U);

@@ -1,10 +1,13 @@
 #include "game/flow/phases.h"
 #include "tests/support/game_fixture.h"
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,17 +16,12 @@ namespace {
 
 constexpr char oldBest[] = "25000\r\n";
 constexpr char newBest[] = "31000\r\n";
+// The ten sites, the template and the best-game file.
+constexpr long gameFileCount = 12;
 
-// Runs `body` in a child process and returns how it ended, so a test can kill the child or
-// change what it may do without touching the test program itself.
-int inChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+long entriesIn(const TemporaryFolder& folder) {
+    return std::distance(std::filesystem::directory_iterator(folder.path()),
+                         std::filesystem::directory_iterator());
 }
 
 // A game at its end, with more money than the stored best, about to rewrite the file.
@@ -33,33 +31,167 @@ struct EndingGame {
         fixture.game.state.wealth = 31000;
         fixture.device.answer(" ");
     }
+    // Runs the closing tally in this process: 0 when it ended normally, without a report.
+    int endGame() {
+        const int status = runGame(fixture.game, Phase::showFinalTally);
+        return status == 0 && fixture.game.stopReason.empty() ? 0 : 1;
+    }
     GameFixture fixture;
 };
 
-class KilledDuringTheRewrite : public ::testing::TestWithParam<CommitStep> {};
+struct KillCase {
+    CommitStep step;
+    bool inPlace; // in a folder the player cannot write, with the file itself writable
+};
+
+class KilledDuringTheRewrite : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledDuringTheRewrite, LeavesTheOldBestOrTheNewOneNeverABrokenFile) {
+    const CommitStep killAt = GetParam().step;
+    const bool inPlace = GetParam().inPlace;
     EndingGame ending;
-    const CommitStep killAt = GetParam();
+    const TemporaryFolder& folder = ending.fixture.folder;
     const int status = inChild([&] {
+        if (inPlace && !giveUpFolderWrites(folder, {"VORNA.TOP"})) {
+            return 2;
+        }
         ending.fixture.game.channels.setCommitObserver([killAt](CommitStep step) {
             if (step == killAt) {
                 ::raise(SIGKILL);
             }
         });
-        runGame(ending.fixture.game, Phase::showFinalTally);
-        return 0;
+        return ending.endGame();
     });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    }
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    const bool renamed = killAt >= CommitStep::renamed;
-    EXPECT_EQ(ending.fixture.folder.readFile("VORNA.TOP"), renamed ? newBest : oldBest);
+    const bool done = killAt >= (inPlace ? CommitStep::written : CommitStep::renamed);
+    EXPECT_EQ(folder.readFile("VORNA.TOP"), done ? newBest : oldBest);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, KilledDuringTheRewrite,
-                         ::testing::Values(CommitStep::created, CommitStep::written,
-                                           CommitStep::synced, CommitStep::closed,
-                                           CommitStep::renamed, CommitStep::folderSynced));
+std::string killCaseName(const ::testing::TestParamInfo<KillCase>& info) {
+    constexpr std::array<const char*, 6> steps = {"Created", "Written", "Synced",
+                                                  "Closed",  "Renamed", "FolderSynced"};
+    return std::string(info.param.inPlace ? "InPlace" : "Replaced") +
+           steps.at(static_cast<std::size_t>(info.param.step));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, KilledDuringTheRewrite,
+    ::testing::Values(KillCase{CommitStep::created, false}, KillCase{CommitStep::written, false},
+                      KillCase{CommitStep::synced, false}, KillCase{CommitStep::closed, false},
+                      KillCase{CommitStep::renamed, false},
+                      KillCase{CommitStep::folderSynced, false},
+                      KillCase{CommitStep::created, true}, KillCase{CommitStep::written, true},
+                      KillCase{CommitStep::synced, true}, KillCase{CommitStep::closed, true}),
+    killCaseName);
+
+TEST(BestGameRewrite, ALeftoverOfAKilledRewriteGoesAtTheNextOne) {
+    EndingGame ending;
+    const TemporaryFolder& folder = ending.fixture.folder;
+    const int status = inChild([&] {
+        ending.fixture.game.channels.setCommitObserver([](CommitStep step) {
+            if (step == CommitStep::written) {
+                ::raise(SIGKILL);
+            }
+        });
+        return ending.endGame();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(entriesIn(folder), gameFileCount + 1) << "the killed rewrite left its file";
+    ending.fixture.game.state.wealth = 32000;
+    EXPECT_EQ(ending.endGame(), 0);
+    EXPECT_EQ(folder.readFile("VORNA.TOP"), "32000\r\n");
+    EXPECT_EQ(entriesIn(folder), gameFileCount);
+}
+
+TEST(BestGameRewrite, AReadOnlyFolderWithAWritableFileIsRewrittenInPlace) {
+    EndingGame ending;
+    const TemporaryFolder& folder = ending.fixture.folder;
+    // More than the record and more than a buffer: all of it goes.
+    folder.writeFile("VORNA.TOP", oldBest + std::string(600, 'x') + "\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat((folder.path() / "VORNA.TOP").c_str(), &before), 0);
+    const int status =
+        inChild([&] { return giveUpFolderWrites(folder, {"VORNA.TOP"}) ? ending.endGame() : 2; });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the game did not end normally";
+    EXPECT_EQ(folder.readFile("VORNA.TOP"), newBest);
+    struct stat after {};
+    ASSERT_EQ(::stat((folder.path() / "VORNA.TOP").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not written in place";
+    EXPECT_EQ(entriesIn(folder), gameFileCount);
+}
+
+TEST(BestGameRewrite, AGameEndedByAnotherUserLeavesTheFileToThePlayer) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can end a game in another user's folder";
+    }
+    constexpr uid_t player = 65534;
+    EndingGame ending;
+    const TemporaryFolder& folder = ending.fixture.folder;
+    const std::filesystem::path best = folder.path() / "VORNA.TOP";
+    ASSERT_EQ(::chown(folder.path().c_str(), player, player), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(best.c_str(), player, player), 0);
+    ASSERT_EQ(::chmod(best.c_str(), 0640), 0);
+
+    ASSERT_EQ(ending.endGame(), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(best.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, player);
+    EXPECT_EQ(info.st_gid, player);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+
+    // The player's own next game can still rewrite it.
+    ending.fixture.game.state.wealth = 40000;
+    ending.fixture.device.answer(" ");
+    const int status = inChild(
+        [&] { return ::setgid(player) == 0 && ::setuid(player) == 0 ? ending.endGame() : 2; });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the player's game did not end normally";
+    EXPECT_EQ(folder.readFile("VORNA.TOP"), "40000\r\n");
+}
+
+TEST(BestGameRewrite, TwoGamesEndingTogetherKeepTheHigherResult) {
+    constexpr int rounds = 100;
+    constexpr std::array<float, 2> results = {25000, 24712};
+    for (int round = 0; round < rounds; ++round) {
+        GameFixture fixture(100);
+        fixture.startAtCommandLoop();
+        fixture.device.answer(" ");
+        // Both games wait on one pipe and are let go together when it closes.
+        std::array<int, 2> start{};
+        ASSERT_EQ(::pipe(start.data()), 0);
+        std::array<pid_t, 2> games{};
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            games[i] = ::fork();
+            if (games[i] == 0) {
+                ::close(start[1]);
+                char none = 0;
+                [[maybe_unused]] const ssize_t closed = ::read(start[0], &none, 1);
+                fixture.game.state.wealth = results[(i + static_cast<std::size_t>(round)) % 2];
+                const int status = runGame(fixture.game, Phase::showFinalTally);
+                ::_exit(status == 0 && fixture.game.stopReason.empty() ? 0 : 1);
+            }
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t game : games) {
+            int status = 0;
+            ::waitpid(game, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "a game stopped with an error in round " << round;
+        }
+        ASSERT_EQ(fixture.folder.readFile("VORNA.TOP"), "25000\r\n") << "round " << round;
+        ASSERT_EQ(entriesIn(fixture.folder), gameFileCount) << "round " << round;
+    }
+}
 
 struct Fault {
     const char* name;
@@ -90,21 +222,12 @@ TEST_P(BestGameFileFaults, StopWithTheFatalErrorAndKeepTheOldBest) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not stop with \"" << fault.message << "\"";
     ::chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(folder.readFile("VORNA.TOP"), oldBest);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                            std::filesystem::directory_iterator()),
-              12)
-        << "the ten sites, the template and the best-game file, and nothing left over";
+    EXPECT_EQ(entriesIn(folder), gameFileCount) << "something was left over";
 }
 
-// A folder the player may read but not write; as root, the child gives up root first.
-bool readOnlyFolder(const TemporaryFolder& folder) {
-    if (::chmod(folder.path().c_str(), 0555) != 0) {
-        return false;
-    }
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-        return false;
-    }
-    return ::access(folder.path().c_str(), R_OK | X_OK) == 0;
+// A folder and a best-game file that the player may read but not write.
+bool readOnlyFolderAndFile(const TemporaryFolder& folder) {
+    return giveUpFolderWrites(folder, {});
 }
 
 // A disk that takes no more bytes: the file-size limit makes every write come up short.
@@ -114,11 +237,11 @@ bool fullDisk(const TemporaryFolder&) {
     return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , BestGameFileFaults,
-    ::testing::Values(Fault{"a read-only folder", readOnlyFolder, "Path/File access error"},
-                      Fault{"a full disk", fullDisk, "Disk full"}),
-    [](const auto& info) { return std::string(info.index == 0 ? "ReadOnlyFolder" : "FullDisk"); });
+INSTANTIATE_TEST_SUITE_P(, BestGameFileFaults,
+                         ::testing::Values(Fault{"ReadOnlyFolderAndFile", readOnlyFolderAndFile,
+                                                 "Path/File access error"},
+                                           Fault{"FullDisk", fullDisk, "Disk full"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorna::testing

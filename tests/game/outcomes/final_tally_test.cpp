@@ -18,13 +18,7 @@ class FinalTally : public ::testing::Test {
 protected:
     void SetUp() override { fixture.startAtCommandLoop(); }
     // The tally over the keys typed so far; std::nullopt while the closing screen waits.
-    std::optional<Phase> tally() {
-        try {
-            return showFinalTally(fixture.game);
-        } catch (const ScriptExhausted&) {
-            return std::nullopt;
-        }
-    }
+    std::optional<Phase> tally() { return fixture.runScripted(Phase::showFinalTally); }
     void storeBest(const std::string& bytes) { fixture.folder.writeFile(bestFile, bytes); }
     std::string storedBest() const { return fixture.folder.readFile(bestFile); }
     GameFixture fixture;
@@ -136,13 +130,10 @@ TEST_F(FinalTally, AFileThatCannotBeReadStopsTheGameWithoutTouchingIt) {
 }
 
 TEST_F(FinalTally, AnyKeyClearsTheScreenAndEndsTheProgram) {
-    for (const std::optional<char> key :
-         {std::optional('x'), std::optional('\r'), std::optional('\x1b'), std::optional<char>()}) {
-        if (key) {
-            fixture.device.type(std::string(1, *key));
-        } else {
-            fixture.device.pressExtended(72);
-        }
+    for (const KeyEvent key :
+         {KeyEvent::character('x'), KeyEvent::control(ControlCode::enter),
+          KeyEvent::control(ControlCode::escape), KeyEvent::extended(ScanCode::up)}) {
+        fixture.device.press(key);
         EXPECT_EQ(tally(), Phase::ended);
         EXPECT_EQ(fixture.device.pendingKeys(), 0U);
         for (const auto& [row, column] : {std::pair{1, 1}, {6, 30}, {16, 67}, {25, 80}}) {
@@ -154,7 +145,7 @@ TEST_F(FinalTally, AnyKeyClearsTheScreenAndEndsTheProgram) {
 
 TEST_F(FinalTally, EscMidGameRaisesTheStoredBest) {
     storeBest("1000\r\n");
-    fixture.device.type("\x1b");
+    fixture.device.type(ControlCode::escape);
 
     EXPECT_EQ(fixture.run(Phase::runCommandLoop), std::nullopt);
     EXPECT_EQ(storedBest(), "25000\r\n");
@@ -173,7 +164,7 @@ TEST(WholeGame, TenFindsEarnTheBonusAndTheCongratulations) {
         fixture.device.type("p");
         ASSERT_EQ(runCommandLoop(fixture.game), Phase::findTreasure);
         const float wealthBefore = state.wealth;
-        fixture.device.type("\r");
+        fixture.device.type(ControlCode::enter);
         const Phase next = findTreasure(fixture.game);
         EXPECT_EQ(state.wealth, wealthBefore + state.appraisal);
         EXPECT_EQ(state.appraisal >= 205000, site == 10);

@@ -22,19 +22,13 @@ protected:
         }
     }
     // The phase after the briefing, or std::nullopt when the briefing waits for its key.
-    std::optional<Phase> drawScreen() {
-        try {
-            return drawExpeditionScreen(fixture.game);
-        } catch (const ScriptExhausted&) {
-            return std::nullopt;
-        }
-    }
+    std::optional<Phase> drawScreen() { return fixture.runScripted(Phase::drawExpeditionScreen); }
     std::string row(int r) const { return fixture.screenText(r, 13, 56); }
     GameFixture fixture;
 };
 
 TEST_F(SiteSelection, BlanksTheWindowAndPromptsAtRowEight) {
-    fixture.device.type("4\r");
+    fixture.device.type("4", ControlCode::enter);
 
     EXPECT_EQ(selectSite(fixture.game), Phase::beginExpedition);
     EXPECT_EQ(fixture.screenText(8, 20, 41), sitePrompt + "4");
@@ -50,7 +44,7 @@ TEST_F(SiteSelection, BlanksTheWindowAndPromptsAtRowEight) {
 TEST_F(SiteSelection, OutOfRangeNumbersAreAskedAgainOnAFreshlyBlankedWindow) {
     for (const std::string entry : {"0", "-1", "11", "10.5", "", "   "}) {
         SCOPED_TRACE("entry \"" + entry + "\"");
-        fixture.device.type(entry + "\r3\r");
+        fixture.device.type(entry, ControlCode::enter, "3", ControlCode::enter);
 
         EXPECT_EQ(selectSite(fixture.game), Phase::beginExpedition);
         EXPECT_EQ(fixture.game.state.expedition, 3);
@@ -61,7 +55,7 @@ TEST_F(SiteSelection, OutOfRangeNumbersAreAskedAgainOnAFreshlyBlankedWindow) {
 }
 
 TEST_F(SiteSelection, ALineThatIsNoNumberIsAskedAgainBelowWithoutBlanking) {
-    fixture.device.type("abc\r3\r");
+    fixture.device.type("abc", ControlCode::enter, "3", ControlCode::enter);
 
     EXPECT_EQ(selectSite(fixture.game), Phase::beginExpedition);
     EXPECT_EQ(fixture.game.state.expedition, 3);
@@ -83,7 +77,7 @@ TEST_F(SiteSelection, AnAcceptedNumberIsKeptAsTypedAndItsRoundedSiteIsSetUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        fixture.device.type(c.entry + "\r");
+        fixture.device.type(c.entry, ControlCode::enter);
 
         ASSERT_EQ(selectSite(fixture.game), Phase::beginExpedition);
         EXPECT_EQ(fixture.game.state.expedition, c.expedition);

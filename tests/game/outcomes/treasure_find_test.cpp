@@ -29,13 +29,7 @@ protected:
         drawViewport(fixture.game);
     }
     // The find over the keys typed so far, or std::nullopt while it still waits for Enter.
-    std::optional<Phase> find() {
-        try {
-            return findTreasure(fixture.game);
-        } catch (const ScriptExhausted&) {
-            return std::nullopt;
-        }
-    }
+    std::optional<Phase> find() { return fixture.runScripted(Phase::findTreasure); }
     // The fraction the find is due to draw next.
     float nextDraw() { return twin.console.randomFraction(); }
     GameFixture fixture;
@@ -45,7 +39,7 @@ protected:
 
 TEST_F(TreasureFind, ShowsThePanelOverTheWindowAndSoundsTheFindTone) {
     const std::string siteRow = fixture.screenText(6, 13, 56);
-    fixture.device.type("\r");
+    fixture.device.type(ControlCode::enter);
     find();
 
     EXPECT_EQ(fixture.screenText(10, 40, 1), "+");
@@ -72,10 +66,9 @@ TEST_F(TreasureFind, ShowsThePanelOverTheWindowAndSoundsTheFindTone) {
 TEST_F(TreasureFind, AppraisesFromExactlyOneDrawAndBanksItOnlyAfterEnter) {
     const float r = nextDraw();
     const float wealthBefore = state.wealth;
-    fixture.device.type("\x1b"
-                        "psSt ");
-    fixture.device.pressExtended(72);
-    fixture.device.pressExtended(83);
+    fixture.device.type(ControlCode::escape, "psSt ");
+    fixture.device.press(ScanCode::up);
+    fixture.device.press(ScanCode::del);
 
     EXPECT_EQ(find(), std::nullopt);
     EXPECT_EQ(state.appraisal, std::floor(5000 * r) + 5000);
@@ -84,7 +77,7 @@ TEST_F(TreasureFind, AppraisesFromExactlyOneDrawAndBanksItOnlyAfterEnter) {
     EXPECT_EQ(state.wealth, wealthBefore);
     EXPECT_EQ(fixture.screenText(4, 13, 56), foundLine);
 
-    fixture.device.type("\r");
+    fixture.device.type(ControlCode::enter);
     EXPECT_EQ(find(), Phase::beginExpedition);
     EXPECT_EQ(state.expedition, 2);
     EXPECT_EQ(state.wealth, wealthBefore + state.appraisal);
@@ -116,7 +109,7 @@ TEST_F(TreasureFind, TheExpeditionNumberChoosesTextBonusClosingLineAndNextPhase)
         const float r = nextDraw();
         state.expedition = c.expedition;
         state.wealth = 1000;
-        fixture.device.type("\r");
+        fixture.device.type(ControlCode::enter);
 
         EXPECT_EQ(find(), c.next);
         EXPECT_EQ(fixture.screenText(5, 13, 56), fixture.game.treasureNames[c.treasure]);

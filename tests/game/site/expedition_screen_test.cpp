@@ -46,11 +46,12 @@ TEST_F(ExpeditionScreen, JAtTheBriefingLeadsToSiteSelection) {
 }
 
 TEST_F(ExpeditionScreen, AnyOtherKeyAtTheBriefingStartsTheExpedition) {
-    for (std::string_view key : {"\r", "\x1b", "x", " "}) {
-        EXPECT_EQ(draw(1, key), Phase::runCommandLoop) << int(key[0]);
+    for (const KeyEvent key :
+         {KeyEvent::control(ControlCode::enter), KeyEvent::control(ControlCode::escape),
+          KeyEvent::character('x'), KeyEvent::character(' '), KeyEvent::extended(ScanCode::up)}) {
+        fixture.device.press(key);
+        EXPECT_EQ(draw(1, ""), Phase::runCommandLoop) << int(key.code);
     }
-    fixture.device.pressExtended(72);
-    EXPECT_EQ(drawExpeditionScreen(fixture.game), Phase::runCommandLoop);
 }
 
 TEST_F(ExpeditionScreen, LaterExpeditionsStartWithoutABriefing) {

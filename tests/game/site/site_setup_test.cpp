@@ -42,8 +42,7 @@ TEST_F(SiteSetup, TheSurfaceShowsTheDigAreaAndTheDatumMark) {
             const char expected = row == 6 && column == 27 ? static_cast<char>(127)
                                   : inDigArea              ? ground
                                                            : outside;
-            ASSERT_EQ(grid.surfaceGrid[row][column - 1], expected)
-                << "row " << row << " column " << column;
+            ASSERT_EQ(grid.surface(row, column), expected) << "row " << row << " column " << column;
         }
     }
 }
@@ -83,7 +82,7 @@ TEST_F(SiteSetup, TheBuriedGridHoldsThePlanWithTheTreasureSquareBlank) {
             const bool treasure = row == state.treasureRow && column == state.treasureColumn;
             const char expected =
                 inPlan && !treasure ? testPlanRow(3, row - top)[column - left] : ' ';
-            ASSERT_EQ(fixture.game.siteGrid.buriedGrid[row][column - 1], expected)
+            ASSERT_EQ(fixture.game.siteGrid.buried(row, column), expected)
                 << "row " << row << " column " << column;
         }
     }
@@ -113,8 +112,10 @@ TEST_F(SiteSetup, FieldsAreCutToCharactersTwoToSeventyNine) {
     // The 30-character plan row fills 30 squares and leaves the other ten blank.
     const GameState& state = fixture.game.state;
     const int left = static_cast<int>(state.planLeft);
-    std::string planRow =
-        fixture.game.siteGrid.buriedGrid[static_cast<int>(state.planTop) + 2].substr(left - 1, 40);
+    std::string planRow;
+    for (int column = left; column < left + 40; ++column) {
+        planRow += fixture.game.siteGrid.buried(static_cast<int>(state.planTop) + 2, column);
+    }
     if (state.treasureRow == state.planTop + 2) {
         planRow[static_cast<int>(state.treasureColumn) - left] = 'w';
     }

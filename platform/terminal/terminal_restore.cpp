@@ -1,10 +1,13 @@
-#include "platform/terminal_restore.h"
+#include "platform/terminal/terminal_restore.h"
+
+#include "platform/signal_cleanup.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,8 +15,22 @@ namespace vorna {
 
 namespace {
 
-constexpr std::array<int, 10> handledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                                SIGBUS, SIGFPE,  SIGILL, SIGABRT, SIGTRAP};
+// Every signal whose default action ends the process, besides the real-time ones, whose
+// numbers are known only at run time.
+constexpr std::array namedEndingSignals = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGIO,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSYS,
+};
+
+template <typename Action> void forEachEndingSignal(Action action) {
+    for (const int number : namedEndingSignals) {
+        action(number);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        action(number);
+    }
+}
 
 // Until the terminal's own sequence is known: ANSI reset, cursor shown, main screen.
 constexpr std::string_view ansiReset = "\033[0m\033[?25h\033[?1049l";
@@ -24,7 +41,7 @@ struct RestoreState {
     termios modes{};
     std::array<char, 256> reset{};
     volatile std::sig_atomic_t resetLength = 0;
-    std::array<struct sigaction, handledSignals.size()> previous{};
+    std::array<struct sigaction, NSIG> previous{}; // by signal number
     bool armed = false;
     // A stack of its own lets the handler run after a stack overflow; aligned as a stack must
     // be (the address sanitizer checks it on every throw).
@@ -33,26 +50,39 @@ struct RestoreState {
 
 RestoreState state;
 
-void writeAll(int fd, const char* data, std::size_t length) {
+bool writeAll(int fd, const char* data, std::size_t length) {
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
         if (written <= 0) {
-            return;
+            return false;
         }
         data += written;
         length -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 extern "C" void restoreAndReraise(int signalNumber) {
     const int savedErrno = errno;
+    removeMarkedFiles();
     if (state.haveModes) {
         ::tcsetattr(state.ttyFd, TCSANOW, &state.modes);
     }
-    writeAll(STDOUT_FILENO, state.reset.data(), static_cast<std::size_t>(state.resetLength));
+    const auto length = static_cast<std::size_t>(state.resetLength);
+    // Where the screen went out through a pipe whose reader has gone (`vorna | tee` when tee
+    // dies), the terminal itself takes the reset.
+    if (!writeAll(STDOUT_FILENO, state.reset.data(), length) && state.haveModes) {
+        writeAll(state.ttyFd, state.reset.data(), length);
+    }
     errno = savedErrno;
     // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
     ::raise(signalNumber);
+    // Only SIGPIPE comes back here: the handler holds it back so that a write to a broken pipe
+    // fails instead of ending the process half way. Let through, it ends it now.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
 } // namespace
@@ -70,14 +100,16 @@ void armTerminalRestore(int ttyFd) {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGPIPE);
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        ::sigaction(handledSignals[i], &action, &state.previous[i]);
+    forEachEndingSignal([&action](int number) {
+        struct sigaction& previous = state.previous[static_cast<std::size_t>(number)];
+        ::sigaction(number, &action, &previous);
         // A signal the caller ignores (nohup) stays ignored.
-        if (state.previous[i].sa_handler == SIG_IGN) {
-            ::sigaction(handledSignals[i], &state.previous[i], nullptr);
+        if (previous.sa_handler == SIG_IGN) {
+            ::sigaction(number, &previous, nullptr);
         }
-    }
+    });
     state.armed = true;
 }
 
@@ -98,9 +130,9 @@ void disarmTerminalRestore() {
     if (!state.armed) {
         return;
     }
-    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-        ::sigaction(handledSignals[i], &state.previous[i], nullptr);
-    }
+    forEachEndingSignal([](int number) {
+        ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
+    });
     state.armed = false;
 }
 

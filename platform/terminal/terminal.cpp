@@ -1,7 +1,7 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include "platform/cp437.h"
-#include "platform/terminal_restore.h"
+#include "platform/terminal/terminal_restore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +36,8 @@ std::string capability(const char* name) {
     return value;
 }
 
-std::vector<std::pair<int, std::uint8_t>> runTimeKeyCodes() {
-    std::vector<std::pair<int, std::uint8_t>> codes;
+std::vector<std::pair<int, ScanCode>> runTimeKeyCodes() {
+    std::vector<std::pair<int, ScanCode>> codes;
     for (const auto& named : namedKeys()) {
         const std::string name(named.terminfoName);
         const std::string sequence = capability(name.c_str());

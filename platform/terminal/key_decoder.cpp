@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include "platform/cp437.h"
 
@@ -11,87 +11,94 @@ namespace vorna {
 
 namespace {
 
-constexpr std::uint8_t escape = 27;
-constexpr std::uint8_t backspace = 8;
-
 struct KeyCodeForm {
     int keyCode;
-    std::uint8_t scanCode;
+    ScanCode scanCode;
 };
 
 // Curses key codes with a fixed value. Shifted editing keys give the PC's unshifted codes,
 // as the PC does.
 const std::array<KeyCodeForm, 25> fixedKeyCodes = {{
-    {KEY_UP, 72},   {KEY_DOWN, 80},      {KEY_LEFT, 75},  {KEY_RIGHT, 77},  {KEY_HOME, 71},
-    {KEY_END, 79},  {KEY_PPAGE, 73},     {KEY_NPAGE, 81}, {KEY_IC, 82},     {KEY_DC, 83},
-    {KEY_BTAB, 15}, {KEY_A1, 71},        {KEY_A3, 73},    {KEY_C1, 79},     {KEY_C3, 81},
-    {KEY_SR, 72},   {KEY_SF, 80},        {KEY_SLEFT, 75}, {KEY_SRIGHT, 77}, {KEY_SHOME, 71},
-    {KEY_SEND, 79}, {KEY_SPREVIOUS, 73}, {KEY_SNEXT, 81}, {KEY_SIC, 82},    {KEY_SDC, 83},
+    {KEY_UP, ScanCode::up},          {KEY_DOWN, ScanCode::down},
+    {KEY_LEFT, ScanCode::left},      {KEY_RIGHT, ScanCode::right},
+    {KEY_HOME, ScanCode::home},      {KEY_END, ScanCode::end},
+    {KEY_PPAGE, ScanCode::pageUp},   {KEY_NPAGE, ScanCode::pageDown},
+    {KEY_IC, ScanCode::insert},      {KEY_DC, ScanCode::del},
+    {KEY_BTAB, ScanCode::shiftTab},  {KEY_A1, ScanCode::home},
+    {KEY_A3, ScanCode::pageUp},      {KEY_C1, ScanCode::end},
+    {KEY_C3, ScanCode::pageDown},    {KEY_SR, ScanCode::up},
+    {KEY_SF, ScanCode::down},        {KEY_SLEFT, ScanCode::left},
+    {KEY_SRIGHT, ScanCode::right},   {KEY_SHOME, ScanCode::home},
+    {KEY_SEND, ScanCode::end},       {KEY_SPREVIOUS, ScanCode::pageUp},
+    {KEY_SNEXT, ScanCode::pageDown}, {KEY_SIC, ScanCode::insert},
+    {KEY_SDC, ScanCode::del},
 }};
 
-// Function keys by curses number: the first of a run of ten and its first PC scan code.
+// Function keys by curses number: the first of a run and its first PC scan code.
 struct FunctionKeyRun {
     int firstCursesNumber;
     int count;
-    std::uint8_t firstScanCode;
+    ScanCode firstScanCode;
 };
 
 constexpr std::array<FunctionKeyRun, 5> functionKeyRuns = {{
-    {1, 10, 59},   // F1-F10
-    {11, 2, 133},  // F11, F12
-    {13, 10, 84},  // Shift+F1-F10
-    {25, 10, 94},  // Ctrl+F1-F10
-    {49, 10, 104}, // Alt+F1-F10
+    {1, 10, ScanCode::f1},
+    {11, 2, ScanCode::f11},
+    {13, 10, ScanCode::shiftF1},
+    {25, 10, ScanCode::ctrlF1},
+    {49, 10, ScanCode::altF1},
 }};
 
 constexpr std::array<NamedKey, 6> namedKeyTable = {{
-    {"kLFT5", 115},
-    {"kRIT5", 116},
-    {"kEND5", 117},
-    {"kNXT5", 118},
-    {"kHOM5", 119},
-    {"kPRV5", 132},
+    {"kLFT5", ScanCode::ctrlLeft},
+    {"kRIT5", ScanCode::ctrlRight},
+    {"kEND5", ScanCode::ctrlEnd},
+    {"kNXT5", ScanCode::ctrlPageDown},
+    {"kHOM5", ScanCode::ctrlHome},
+    {"kPRV5", ScanCode::ctrlPageUp},
 }};
 
 // Alt with the keys of one keyboard row gives consecutive scan codes.
 struct AltRow {
     std::string_view keys;
-    std::uint8_t firstScanCode;
+    ScanCode firstScanCode;
 };
 
 constexpr std::array<AltRow, 4> altRows = {{
-    {"qwertyuiop", 16},
-    {"asdfghjkl", 30},
-    {"zxcvbnm", 44},
-    {"1234567890", 120},
+    {"qwertyuiop", ScanCode::altQ},
+    {"asdfghjkl", ScanCode::altA},
+    {"zxcvbnm", ScanCode::altZ},
+    {"1234567890", ScanCode::alt1},
 }};
 
-KeyEvent extended(std::uint8_t scanCode) {
-    return {KeyEvent::Kind::extended, scanCode};
-}
-
-KeyEvent character(std::uint8_t code) {
-    return {KeyEvent::Kind::character, code};
-}
-
-// The PC scan codes of a key alone, with Shift, with Ctrl and with Alt (0: no PC form). With
-// more than one of them held, Alt counts first, then Ctrl.
+// The PC scan codes of a key alone, with Shift, with Ctrl and with Alt, where it has one.
+// With more than one of them held, Alt counts first, then Ctrl.
 struct ModifiedKey {
-    std::uint8_t plain;
-    std::uint8_t shift;
-    std::uint8_t ctrl;
-    std::uint8_t alt;
+    std::optional<ScanCode> plain;
+    std::optional<ScanCode> shift;
+    std::optional<ScanCode> ctrl;
+    std::optional<ScanCode> alt;
 };
 
-constexpr ModifiedKey up{72, 72, 0, 0}, down{80, 80, 0, 0}, right{77, 77, 116, 0},
-    left{75, 75, 115, 0}, home{71, 71, 119, 0}, end{79, 79, 117, 0}, pageUp{73, 73, 132, 0},
-    pageDown{81, 81, 118, 0}, insert{82, 82, 0, 0}, remove{83, 83, 0, 0}, f11{133, 0, 0, 0},
-    f12{134, 0, 0, 0};
+// A key that Shift leaves as it is.
+constexpr ModifiedKey editingKey(ScanCode plain, std::optional<ScanCode> ctrl = std::nullopt) {
+    return {plain, plain, ctrl, std::nullopt};
+}
+
+constexpr ModifiedKey up = editingKey(ScanCode::up), down = editingKey(ScanCode::down),
+                      right = editingKey(ScanCode::right, ScanCode::ctrlRight),
+                      left = editingKey(ScanCode::left, ScanCode::ctrlLeft),
+                      home = editingKey(ScanCode::home, ScanCode::ctrlHome),
+                      end = editingKey(ScanCode::end, ScanCode::ctrlEnd),
+                      pageUp = editingKey(ScanCode::pageUp, ScanCode::ctrlPageUp),
+                      pageDown = editingKey(ScanCode::pageDown, ScanCode::ctrlPageDown),
+                      insert = editingKey(ScanCode::insert), remove = editingKey(ScanCode::del),
+                      f11{ScanCode::f11, {}, {}, {}}, f12{ScanCode::f12, {}, {}, {}};
 
 constexpr ModifiedKey functionKey(int number) {
-    const auto offset = static_cast<std::uint8_t>(number - 1);
-    return {static_cast<std::uint8_t>(59 + offset), static_cast<std::uint8_t>(84 + offset),
-            static_cast<std::uint8_t>(94 + offset), static_cast<std::uint8_t>(104 + offset)};
+    const int offset = number - 1;
+    return {scanCodeAfter(ScanCode::f1, offset), scanCodeAfter(ScanCode::shiftF1, offset),
+            scanCodeAfter(ScanCode::ctrlF1, offset), scanCodeAfter(ScanCode::altF1, offset)};
 }
 
 // Keys by the final letter of "ESC [ 1 ; m X" and "ESC O X".
@@ -142,21 +149,43 @@ constexpr std::array<NumberedKey, 20> numberedKeys = {{
     {24, f12},
 }};
 
-// The keypad in application mode, "ESC O x": the characters its keys carry.
-constexpr std::string_view keypadFinals = "pqrstuvwxyMkmjonX";
-constexpr std::string_view keypadCharacters = "0123456789\r+-*/.=";
+// The keypad in application mode, "ESC O x": the character each key carries.
+struct KeypadKey {
+    char final;
+    char carried;
+};
+
+constexpr std::array<KeypadKey, 17> keypadKeys = {{
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
+    {'M', charOf(ControlCode::enter)},
+    {'k', '+'},
+    {'m', '-'},
+    {'j', '*'},
+    {'o', '/'},
+    {'n', '.'},
+    {'X', '='},
+}};
 
 std::optional<KeyEvent> withModifiers(const ModifiedKey& key, int modifiers) {
     // xterm's modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4.
     const int held = modifiers - 1;
-    const std::uint8_t code = (held & 2) != 0   ? key.alt
-                              : (held & 4) != 0 ? key.ctrl
-                              : (held & 1) != 0 ? key.shift
-                                                : key.plain;
-    if (code == 0) {
+    const std::optional<ScanCode> code = (held & 2) != 0   ? key.alt
+                                         : (held & 4) != 0 ? key.ctrl
+                                         : (held & 1) != 0 ? key.shift
+                                                           : key.plain;
+    if (!code) {
         return std::nullopt;
     }
-    return extended(code);
+    return KeyEvent::extended(*code);
 }
 
 } // namespace
@@ -167,11 +196,13 @@ std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence) {
     }
     const char final = sequence.back();
     if (sequence.front() == 'O') {
-        if (const auto at = keypadFinals.find(final); at != std::string_view::npos) {
-            return character(static_cast<std::uint8_t>(keypadCharacters[at]));
+        for (const KeypadKey& key : keypadKeys) {
+            if (key.final == final) {
+                return KeyEvent::character(static_cast<std::uint8_t>(key.carried));
+            }
         }
     } else if (final == 'Z' && sequence.size() == 2) {
-        return extended(15);
+        return KeyEvent::extended(ScanCode::shiftTab);
     }
     // The parameters: a number, then the modifier after a semicolon.
     int numbers[2] = {0, 1};
@@ -210,18 +241,19 @@ std::span<const NamedKey> namedKeys() {
 }
 
 std::optional<KeyEvent> decodeCharacter(char32_t typed) {
-    if (typed == 127) {
-        return character(backspace);
+    // Terminals send DEL for the Backspace key.
+    constexpr char32_t del = 127;
+    if (typed == del) {
+        return KeyEvent::control(ControlCode::backspace);
     }
-    // A character 0 would read as the prefix of an extended key.
-    if (typed == 0) {
+    if (typed == byteOf(ControlCode::extendedKeyPrefix)) {
         return std::nullopt;
     }
     if (typed < 128) {
-        return character(static_cast<std::uint8_t>(typed));
+        return KeyEvent::character(static_cast<std::uint8_t>(typed));
     }
     if (const auto byte = unicodeToCp437(typed); byte && *byte >= 128) {
-        return character(*byte);
+        return KeyEvent::character(*byte);
     }
     return std::nullopt;
 }
@@ -233,21 +265,20 @@ std::optional<KeyEvent> decodeAltCharacter(char32_t typed) {
     for (const auto& row : altRows) {
         for (std::size_t i = 0; i < row.keys.size(); ++i) {
             if (static_cast<char32_t>(row.keys[i]) == typed) {
-                return extended(static_cast<std::uint8_t>(row.firstScanCode + i));
+                return KeyEvent::extended(scanCodeAfter(row.firstScanCode, static_cast<int>(i)));
             }
         }
     }
     return std::nullopt;
 }
 
-KeyDecoder::KeyDecoder(const std::vector<std::pair<int, std::uint8_t>>& runTimeCodes) {
+KeyDecoder::KeyDecoder(const std::vector<std::pair<int, ScanCode>>& runTimeCodes) {
     for (const auto& form : fixedKeyCodes) {
         scanCodes_[form.keyCode] = form.scanCode;
     }
     for (const auto& run : functionKeyRuns) {
         for (int i = 0; i < run.count; ++i) {
-            scanCodes_[KEY_F(run.firstCursesNumber + i)] =
-                static_cast<std::uint8_t>(run.firstScanCode + i);
+            scanCodes_[KEY_F(run.firstCursesNumber + i)] = scanCodeAfter(run.firstScanCode, i);
         }
     }
     for (const auto& [keyCode, scanCode] : runTimeCodes) {
@@ -261,14 +292,14 @@ std::optional<KeyEvent> KeyDecoder::decode(RawKey key) const {
     }
     switch (key.code) {
     case KEY_BACKSPACE:
-        return character(backspace);
+        return KeyEvent::control(ControlCode::backspace);
     case KEY_ENTER:
-        return character(13);
+        return KeyEvent::control(ControlCode::enter);
     default:
         break;
     }
     if (const auto found = scanCodes_.find(key.code); found != scanCodes_.end()) {
-        return extended(found->second);
+        return KeyEvent::extended(found->second);
     }
     return std::nullopt;
 }
@@ -295,7 +326,7 @@ std::vector<KeyEvent> KeyDecoder::feed(RawKey key) {
     case State::idle:
         break;
     }
-    if (isCharacter && key.code == escape) {
+    if (isCharacter && key.code == byteOf(ControlCode::escape)) {
         state_ = State::escape;
         return {};
     }
@@ -328,7 +359,7 @@ std::vector<KeyEvent> KeyDecoder::continueSequence(RawKey key) {
 std::optional<KeyEvent> KeyDecoder::escapeTimedOut() {
     const State held = std::exchange(state_, State::idle);
     if (held == State::escape) {
-        return character(escape);
+        return KeyEvent::control(ControlCode::escape);
     }
     return std::nullopt;
 }

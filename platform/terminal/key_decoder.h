@@ -23,7 +23,7 @@ struct RawKey {
 // with the PC scan code of that key.
 struct NamedKey {
     std::string_view terminfoName;
-    std::uint8_t scanCode;
+    ScanCode scanCode;
 };
 
 // The terminfo keys without a fixed curses key code that have a PC form.
@@ -48,7 +48,7 @@ std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence);
 class KeyDecoder {
 public:
     // `runTimeCodes`: curses key codes of the named keys on this terminal.
-    explicit KeyDecoder(const std::vector<std::pair<int, std::uint8_t>>& runTimeCodes = {});
+    explicit KeyDecoder(const std::vector<std::pair<int, ScanCode>>& runTimeCodes = {});
 
     // The PC forms of one key read (none or one).
     std::vector<KeyEvent> feed(RawKey key);
@@ -64,7 +64,7 @@ private:
     std::optional<KeyEvent> decode(RawKey key) const;
     std::vector<KeyEvent> continueSequence(RawKey key);
 
-    std::map<int, std::uint8_t> scanCodes_;
+    std::map<int, ScanCode> scanCodes_;
     State state_ = State::idle;
     std::string sequence_;
 };

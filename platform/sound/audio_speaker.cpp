@@ -1,8 +1,6 @@
-#include "platform/audio_speaker.h"
+#include "platform/sound/audio_speaker.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -16,34 +14,6 @@ constexpr std::uint16_t bufferSamples = 512;
 constexpr std::int16_t toneAmplitude = 8000;
 constexpr int beepFrequencyHz = 800;
 constexpr auto beepDuration = std::chrono::milliseconds(150);
-
-// Sound libraries may print to stderr while a device is probed; the terminal is the screen
-// then, so their words go to /dev/null for the length of the call.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(::dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) {
-            ::close(null);
-        }
-    }
-    ~QuietStderr() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
-
-void discardLog(void*, int, SDL_LogPriority, const char*) {}
 
 } // namespace
 
@@ -59,15 +29,13 @@ std::vector<std::int16_t> squareWave(int frequencyHz, int sampleRateHz, std::siz
     return samples;
 }
 
-AudioSpeaker::AudioSpeaker(std::function<void()> ringBell) : ringBell_(std::move(ringBell)) {
-    SDL_LogSetOutputFunction(discardLog, nullptr);
-    // The terminal handles the signals; SDL must not take them over.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+AudioSpeaker::AudioSpeaker(SdlLibrary& sdl, std::function<void()> ringBell)
+    : sdl_(sdl), ringBell_(std::move(ringBell)) {
+    audioStarted_ = sdl_.start(SdlLibrary::Subsystem::audio);
+    if (!audioStarted_) {
         return;
     }
-    sdlStarted_ = true;
+    const QuietStderr quiet;
     SDL_AudioSpec wanted{};
     wanted.freq = wantedSampleRateHz;
     wanted.format = AUDIO_S16SYS;
@@ -83,13 +51,12 @@ AudioSpeaker::AudioSpeaker(std::function<void()> ringBell) : ringBell_(std::move
 }
 
 AudioSpeaker::~AudioSpeaker() {
-    const QuietStderr quiet;
     if (device_ != 0) {
+        const QuietStderr quiet;
         SDL_CloseAudioDevice(device_);
     }
-    if (sdlStarted_) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SDL_Quit();
+    if (audioStarted_) {
+        sdl_.stop(SdlLibrary::Subsystem::audio);
     }
 }
 

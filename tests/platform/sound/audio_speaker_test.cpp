@@ -1,4 +1,4 @@
-#include "platform/audio_speaker.h"
+#include "platform/sound/audio_speaker.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +39,7 @@ protected:
     }
 
     std::filesystem::path file_;
+    SdlLibrary sdl_;
     int bells_ = 0;
 };
 
@@ -72,7 +73,7 @@ Sounded measure(const std::vector<std::int16_t>& samples) {
 TEST_F(DiskAudio, ToneHasTheAskedFrequencyAndLength) {
     int rateHz = 0;
     {
-        AudioSpeaker speaker([this] { ++bells_; });
+        AudioSpeaker speaker(sdl_, [this] { ++bells_; });
         ASSERT_TRUE(speaker.hasAudio());
         rateHz = speaker.sampleRateHz();
         speaker.startTone(880, 283'000us);
@@ -89,7 +90,7 @@ TEST_F(DiskAudio, ToneHasTheAskedFrequencyAndLength) {
 TEST_F(DiskAudio, SilenceCutsTheToneShort) {
     int rateHz = 0;
     {
-        AudioSpeaker speaker([this] { ++bells_; });
+        AudioSpeaker speaker(sdl_, [this] { ++bells_; });
         ASSERT_TRUE(speaker.hasAudio());
         rateHz = speaker.sampleRateHz();
         speaker.startTone(50, 2'000'000us);
@@ -106,7 +107,8 @@ TEST(AudioSpeaker, WithoutAnAudioDeviceEachToneAndBeepRingsTheBell) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     int bells = 0;
     {
-        AudioSpeaker speaker([&bells] { ++bells; });
+        SdlLibrary sdl;
+        AudioSpeaker speaker(sdl, [&bells] { ++bells; });
         EXPECT_FALSE(speaker.hasAudio());
         speaker.startTone(880, 283'000us);
         speaker.startTone(50, 113'000us);

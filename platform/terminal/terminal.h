@@ -2,7 +2,7 @@
 
 #include "console/devices.h"
 #include "platform/colour_map.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <chrono>
 #include <deque>

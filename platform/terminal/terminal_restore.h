@@ -4,10 +4,11 @@
 
 namespace vorna {
 
-// Gives the terminal back when a signal ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT
-// and the crash signals): the saved tty modes, then the reset sequence, then the signal's
-// default action. A signal handler reaches no object, so the saved state lives in this
-// module's own storage; one terminal is armed at a time.
+// Gives the terminal back when a signal ends the process (every signal whose default action
+// ends it): the files marked for removal go, then the saved tty modes and the reset sequence
+// come back, then the signal's default action ends the process. A signal handler reaches no
+// object, so the saved state lives in this module's own storage; one terminal is armed at a
+// time.
 
 // Saves the tty modes of `ttyFd` and installs the handlers. Call before curses changes them.
 void armTerminalRestore(int ttyFd);

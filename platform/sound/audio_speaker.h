@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/sdl_library.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,12 +10,13 @@
 
 namespace vorna {
 
-// The PC speaker through SDL2 audio (no window): square waves queued on the audio device so
-// the game goes on while they sound. Where no audio device opens, every tone and beep rings
-// the bell it is given instead.
+// The PC speaker through SDL2 audio: square waves queued on the audio device so the game goes
+// on while they sound. It starts SDL's audio subsystem through the run's library, and stops
+// only that. Where no audio device opens, every tone and beep rings the bell it is given
+// instead.
 class AudioSpeaker final : public Speaker {
 public:
-    explicit AudioSpeaker(std::function<void()> ringBell);
+    AudioSpeaker(SdlLibrary& sdl, std::function<void()> ringBell);
     ~AudioSpeaker() override;
     AudioSpeaker(const AudioSpeaker&) = delete;
     AudioSpeaker& operator=(const AudioSpeaker&) = delete;
@@ -27,10 +29,11 @@ public:
     int sampleRateHz() const { return sampleRateHz_; }
 
 private:
+    SdlLibrary& sdl_;
     std::function<void()> ringBell_;
     std::uint32_t device_ = 0;
     int sampleRateHz_ = 0;
-    bool sdlStarted_ = false;
+    bool audioStarted_ = false;
 };
 
 // The samples of a square wave: `count` samples at `sampleRateHz`, swinging between

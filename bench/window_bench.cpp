@@ -1,0 +1,59 @@
+// Drawing costs of the window's picture: a frame in which every cell changed, a frame with one
+// changed cell (a key's echo, the blinking marker of a find), and a frame with no change.
+#include "platform/window/screen_picture.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vorna::Screen;
+
+// Every code and many colour pairs; `shift` gives a screen that differs from it in every cell.
+Screen varied(int shift) {
+    Screen screen{};
+    for (int row = 0; row < vorna::screenRows; ++row) {
+        for (int column = 0; column < vorna::screenColumns; ++column) {
+            const int index = row * vorna::screenColumns + column + shift;
+            screen[row][column] = {static_cast<std::uint8_t>(index % 256),
+                                   static_cast<std::uint8_t>((index * 7) % 128 | 0x01)};
+        }
+    }
+    return screen;
+}
+
+constexpr vorna::CursorState noCursor{};
+constexpr vorna::BlinkPhase shown{};
+
+void wholeFrame(benchmark::State& state) {
+    const Screen screens[] = {varied(0), varied(1)};
+    vorna::ScreenPicture picture;
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(picture.draw(screens[frame ^= 1], noCursor, shown));
+    }
+    state.SetItemsProcessed(state.iterations() * vorna::screenRows * vorna::screenColumns);
+}
+BENCHMARK(wholeFrame);
+
+void oneCell(benchmark::State& state) {
+    Screen screen = varied(0);
+    vorna::ScreenPicture picture;
+    picture.draw(screen, noCursor, shown);
+    for (auto _ : state) {
+        screen[9][39].character ^= 1;
+        benchmark::DoNotOptimize(picture.draw(screen, noCursor, shown));
+    }
+}
+BENCHMARK(oneCell);
+
+void unchangedFrame(benchmark::State& state) {
+    const Screen screen = varied(0);
+    vorna::ScreenPicture picture;
+    picture.draw(screen, noCursor, shown);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(picture.draw(screen, noCursor, shown));
+    }
+}
+BENCHMARK(unchangedFrame);
+
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "console/devices.h"
+#include "platform/window/screen_picture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace vorna {
+
+// Shows the picture of the cells in a window of its own, titled "vorna": one streaming
+// texture of 720x400 pixels, updated only where cells changed, scaled by nearest neighbour
+// into the window's 4:3 area with black around it. SDL's video must be started by its owner
+// before a window opens and stopped only after the last one is closed.
+class WindowPresenter {
+public:
+    struct Opening;
+    // A window of `widthPx` by `heightPx`, which the player may resize.
+    static Opening open(int widthPx, int heightPx);
+
+    ~WindowPresenter();
+    WindowPresenter(const WindowPresenter&) = delete;
+    WindowPresenter& operator=(const WindowPresenter&) = delete;
+
+    // Brings the picture up to the cells and shows it, when anything in it changed.
+    void present(const Screen& screen, const CursorState& cursor, BlinkPhase phase);
+    // Shows the picture again as it stands, for a window that was resized or uncovered.
+    void show();
+
+    // The window's SDL id, which its events carry.
+    std::uint32_t windowId() const;
+
+private:
+    WindowPresenter() = default;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    ScreenPicture picture_;
+};
+
+struct WindowPresenter::Opening {
+    std::unique_ptr<WindowPresenter> presenter; // empty when no window opened
+    std::string error;
+};
+
+} // namespace vorna

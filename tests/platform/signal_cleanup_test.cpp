@@ -1,0 +1,55 @@
+#include "console/text_file.h"
+#include "platform/signal_cleanup.h"
+#include "platform/terminal/terminal_restore.h"
+#include "tests/support/game_fixture.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorna {
+namespace {
+
+using vorna::testing::TemporaryFolder;
+
+class SignalDuringARewrite : public ::testing::TestWithParam<CommitStep> {};
+
+TEST_P(SignalDuringARewrite, EndsTheProcessAndTakesTheTemporaryFileWithIt) {
+    TemporaryFolder folder;
+    folder.writeFile("TOP", "25000\r\n");
+    const CommitStep signalAt = GetParam();
+    const int status = vorna::testing::inChild([&] {
+        // The handler also gives a terminal back; here there is none, and its reset goes nowhere.
+        const int nowhere = ::open("/dev/null", O_RDWR);
+        ::dup2(nowhere, STDOUT_FILENO);
+        armTerminalRestore(nowhere);
+        Channels channels(folder.path());
+        channels.setTemporaryFileHooks({markForRemovalOnSignal, unmarkForRemovalOnSignal});
+        channels.setCommitObserver([signalAt](CommitStep step) {
+            if (step == signalAt) {
+                ::raise(SIGTERM);
+            }
+        });
+        channels.openTextFile("TOP", 1, FileMode::writing);
+        writeRecord(channels, 1, {31000.0F});
+        channels.closeTextFile(1);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(folder.readFile("TOP"), signalAt >= CommitStep::renamed ? "31000\r\n" : "25000\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file stayed behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SignalDuringARewrite,
+                         ::testing::Values(CommitStep::created, CommitStep::written,
+                                           CommitStep::synced, CommitStep::closed,
+                                           CommitStep::renamed));
+
+} // namespace
+} // namespace vorna
