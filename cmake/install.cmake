@@ -14,3 +14,8 @@ file(RELATIVE_PATH VORNA_BIN_TO_DATA /${CMAKE_INSTALL_BINDIR} /${VORNA_DATA_DIR}
 configure_file(${PROJECT_SOURCE_DIR}/scripts/vorna.in ${PROJECT_BINARY_DIR}/vorna-command @ONLY)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/vorna-command DESTINATION ${CMAKE_INSTALL_BINDIR}
     RENAME vorna)
+
+# The desktop entry, and the icon in the hicolor theme as drawn at build time (packaging/).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vorna.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/packaging/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

@@ -1,22 +1,11 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
 
 namespace vorna {
 
 namespace {
-
-// The squares a tool visits, relative to the marker square, in visiting order: rows top to
-// bottom, each row left to right.
-struct Footprint {
-    int firstRow;
-    int lastRow;
-    int firstColumn;
-    int lastColumn;
-};
-
-constexpr Footprint blockFootprint{-1, 1, -3, 3};
-constexpr Footprint trenchFootprint{0, 0, -13, 13};
 
 struct Square {
     int row;

@@ -1,4 +1,5 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
 
@@ -25,13 +26,12 @@ void drawViewport(Game& game) {
     console.moveCursor(roundToInt(state.markerRow), roundToInt(state.markerColumn));
     console.writeText("+", true);
 
-    // A square is 3 feet across and 6 feet down.
     console.setColors(white, black);
     console.moveCursor(readoutAcrossRow, readoutColumn);
-    console.writePicture("###", state.viewColumn * 3, false);
+    console.writePicture("###", state.viewColumn * feetAcross, false);
     console.writeText("'", true);
     console.moveCursor(readoutDownRow, readoutColumn);
-    console.writePicture("###", state.viewRow * 6, false);
+    console.writePicture("###", state.viewRow * feetDown, false);
     console.writeText("'", true);
 }
 

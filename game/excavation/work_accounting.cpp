@@ -1,3 +1,4 @@
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
 
@@ -7,9 +8,6 @@
 namespace vorna {
 
 namespace {
-
-constexpr float unitsPerSquare = 18;
-constexpr float dollarsPerUnit = 2;
 
 // The status panel, written in this order after every tool action.
 struct StatusFigure {

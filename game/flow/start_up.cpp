@@ -1,4 +1,5 @@
 #include "console/pc_keys.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
 
@@ -21,7 +22,7 @@ Phase startProgram(Game& game) {
 
 Phase startNewGame(Game& game) {
     game.state.expedition = 1;
-    game.state.wealth = 25000;
+    game.state.wealth = startingWealth;
     return Phase::beginExpedition;
 }
 

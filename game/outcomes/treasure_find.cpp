@@ -1,5 +1,6 @@
 #include "console/pc_keys.h"
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
 
@@ -10,10 +11,6 @@ namespace vorna {
 
 namespace {
 
-constexpr float appraisalSpan = 5000;
-constexpr float appraisalBase = 5000;
-constexpr float lastSiteBonus = 200000;
-constexpr float lastExpedition = 10;
 constexpr int findToneHz = 880;
 constexpr double findToneTicks = 5;
 constexpr char foundText[] = "            CONGRATULATIONS - YOU HAVE FOUND            ";

@@ -1,4 +1,5 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/key_text.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
@@ -41,9 +42,9 @@ void drawPanelPlan(Game& game) {
 void placePlanMark(Game& game) {
     GameState& state = game.state;
     state.markRowOffset =
-        static_cast<std::int16_t>(roundToInt((state.treasureRow - state.planTop) / 2));
+        static_cast<std::int16_t>(roundToInt((state.treasureRow - state.planTop) / panelScale));
     state.markColumnOffset =
-        static_cast<std::int16_t>(roundToInt((state.treasureColumn - state.planLeft) / 2));
+        static_cast<std::int16_t>(roundToInt((state.treasureColumn - state.planLeft) / panelScale));
     if (state.markRowOffset == 0) {
         state.markRowOffset = 1;
     }

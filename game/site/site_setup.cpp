@@ -1,4 +1,5 @@
 #include "console/rounding.h"
+#include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/screen_layout.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int siteChannel = 1;
 constexpr int templateChannel = 2;
-constexpr int planRows = 10;
-constexpr int planColumns = 40;
 
 // Replaces characters of a grid row in place; the row keeps its 140 characters.
 void overwriteRow(std::string& row, int column, const std::string& text, std::size_t count) {
@@ -33,9 +32,9 @@ void buildGrids(SiteGrid& grid) {
     for (int row = 1; row <= gridRows; ++row) {
         grid.surfaceGrid[row].assign(gridColumns, outsideGround);
     }
-    const std::string digArea(84, unexcavatedGround);
-    for (int row = 7; row <= 39; ++row) {
-        overwriteRow(grid.surfaceGrid[row], 28, digArea, digArea.size());
+    const std::string digArea(digAreaColumns, unexcavatedGround);
+    for (int row = digAreaTop; row < digAreaTop + digAreaRows; ++row) {
+        overwriteRow(grid.surfaceGrid[row], digAreaLeft, digArea, digArea.size());
     }
     grid.surface(6, 27) = datumMark;
     for (int row = 1; row <= gridRows; ++row) {
@@ -60,10 +59,10 @@ float randomFloor(Console& console, float span) {
 
 void placePlanAndTreasure(Game& game) {
     GameState& state = game.state;
-    state.planTop = randomFloor(game.console, 22) + 7;
-    state.planLeft = randomFloor(game.console, 44) + 28;
-    state.treasureRow = randomFloor(game.console, 10) + state.planTop + 1;
-    state.treasureColumn = randomFloor(game.console, 24) + state.planLeft + 1;
+    state.planTop = randomFloor(game.console, planTopChoices) + digAreaTop;
+    state.planLeft = randomFloor(game.console, planLeftChoices) + digAreaLeft;
+    state.treasureRow = randomFloor(game.console, planRows) + state.planTop + 1;
+    state.treasureColumn = randomFloor(game.console, treasureColumnChoices) + state.planLeft + 1;
 
     const int top = roundToInt(state.planTop);
     const int left = roundToInt(state.planLeft);

@@ -38,8 +38,7 @@ void TemporaryFolder::writeFile(const std::string& name, const std::string& byte
 }
 
 std::string TemporaryFolder::readFile(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readWholeFile(path_ / name);
 }
 
 bool TemporaryFolder::exists(const std::string& name) const {
@@ -104,6 +103,11 @@ std::string templateFileBytes(const std::vector<std::string>& lines) {
         bytes += "\"" + line + "\"\r\n";
     }
     return bytes;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int inChild(const std::function<int()>& body) {

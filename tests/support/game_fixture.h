@@ -103,6 +103,9 @@ void makeSpecialFile(SpecialFile kind, const std::filesystem::path& path);
 // The source tree, from the environment that the test runner sets.
 std::filesystem::path sourceDirectory();
 
+// The bytes of a file; empty when it cannot be read.
+std::string readWholeFile(const std::filesystem::path& path);
+
 // Copies the shipped game files (data/VORNA.*) of the source tree into `folder`.
 void copyShippedData(const std::filesystem::path& folder);
 

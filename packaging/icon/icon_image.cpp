@@ -1,0 +1,209 @@
+#include "packaging/icon/icon_image.h"
+
+#include "platform/colour_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace vorna::icon {
+
+namespace {
+
+// The palette index of transparent pixels: the one after the sixteen PC colours.
+constexpr int transparentIndex = static_cast<int>(pcPalette.size());
+
+int colourNumber(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c == '.') {
+        return transparent;
+    }
+    return -2;
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xFF);
+    }
+}
+
+void appendChunk(std::string& out, std::string_view type, std::string_view data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    std::string typed(type);
+    typed += data;
+    out += typed;
+    appendBigEndian(out, crc32(typed));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: the icons are small, and this needs no
+// compressor.
+std::string zlibStored(std::string_view data) {
+    constexpr std::size_t blockLimit = 65535;
+    std::string out = "\x78\x01";
+    std::size_t position = 0;
+    do {
+        const std::size_t length = std::min(blockLimit, data.size() - position);
+        const bool last = position + length == data.size();
+        out += static_cast<char>(last ? 1 : 0);
+        const auto n = static_cast<std::uint16_t>(length);
+        const auto complement = static_cast<std::uint16_t>(~n);
+        out += static_cast<char>(n & 0xFF);
+        out += static_cast<char>(n >> 8);
+        out += static_cast<char>(complement & 0xFF);
+        out += static_cast<char>(complement >> 8);
+        out.append(data.substr(position, length));
+        position += length;
+    } while (position < data.size());
+    appendBigEndian(out, adler32(data));
+    return out;
+}
+
+std::string hexColour(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return text;
+}
+
+} // namespace
+
+std::vector<Drawing> parseDrawings(std::string_view text) {
+    std::vector<Drawing> drawings;
+    int lineNumber = 0;
+    int rows = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        ++lineNumber;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const auto fail = [lineNumber](const std::string& what) {
+            throw std::runtime_error("line " + std::to_string(lineNumber) + ": " + what);
+        };
+        if (rows == 0) {
+            drawings.push_back({static_cast<int>(line.size()), {}});
+        }
+        Drawing& drawing = drawings.back();
+        if (static_cast<int>(line.size()) != drawing.size) {
+            fail("a row of " + std::to_string(line.size()) + " pixels in a drawing " +
+                 std::to_string(drawing.size) + " wide");
+        }
+        for (const char c : line) {
+            const int colour = colourNumber(c);
+            if (colour < transparent) {
+                fail(std::string("\"") + c + "\" is neither a PC colour number nor \".\"");
+            }
+            drawing.pixels.push_back(colour);
+        }
+        rows = rows + 1 == drawing.size ? 0 : rows + 1;
+    }
+    if (rows != 0) {
+        throw std::runtime_error("the last drawing has " + std::to_string(rows) + " rows of " +
+                                 std::to_string(drawings.back().size) +
+                                 " pixels: a drawing is square");
+    }
+    if (drawings.empty()) {
+        throw std::runtime_error("no drawing");
+    }
+    return drawings;
+}
+
+const Drawing* drawingFor(const std::vector<Drawing>& drawings, int size) {
+    const Drawing* best = nullptr;
+    for (const Drawing& drawing : drawings) {
+        if (size > 0 && size % drawing.size == 0 && (!best || drawing.size > best->size)) {
+            best = &drawing;
+        }
+    }
+    return best;
+}
+
+std::string svgImage(const Drawing& drawing) {
+    const std::string size = std::to_string(drawing.size);
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" +
+                      size + "\" viewBox=\"0 0 " + size + " " + size +
+                      "\" shape-rendering=\"crispEdges\">\n";
+    for (int row = 0; row < drawing.size; ++row) {
+        int column = 0;
+        while (column < drawing.size) {
+            const int colour = drawing.at(row, column);
+            int end = column + 1;
+            while (end < drawing.size && drawing.at(row, end) == colour) {
+                ++end;
+            }
+            if (colour != transparent) {
+                out += "<rect x=\"" + std::to_string(column) + "\" y=\"" + std::to_string(row) +
+                       "\" width=\"" + std::to_string(end - column) + "\" height=\"1\" fill=\"" +
+                       hexColour(pcPalette[static_cast<std::size_t>(colour)]) + "\"/>\n";
+            }
+            column = end;
+        }
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+std::string pngImage(const Drawing& drawing, int scale) {
+    const int width = drawing.size * scale;
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    header += std::string("\x08\x03\x00\x00\x00", 5); // 8-bit palette indices, no interlace
+
+    std::string palette;
+    for (const std::uint32_t rgb : pcPalette) {
+        palette += static_cast<char>((rgb >> 16) & 0xFF);
+        palette += static_cast<char>((rgb >> 8) & 0xFF);
+        palette += static_cast<char>(rgb & 0xFF);
+    }
+    palette += std::string(3, '\0');
+    std::string alpha(pcPalette.size(), '\xFF');
+    alpha += '\0';
+
+    std::string scanlines;
+    for (int y = 0; y < width; ++y) {
+        scanlines += '\0'; // no filter
+        for (int x = 0; x < width; ++x) {
+            const int colour = drawing.at(y / scale, x / scale);
+            scanlines += static_cast<char>(colour == transparent ? transparentIndex : colour);
+        }
+    }
+
+    std::string out = "\x89PNG\r\n\x1A\n";
+    appendChunk(out, "IHDR", header);
+    appendChunk(out, "PLTE", palette);
+    appendChunk(out, "tRNS", alpha);
+    appendChunk(out, "IDAT", zlibStored(scanlines));
+    appendChunk(out, "IEND", "");
+    return out;
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+std::uint32_t adler32(std::string_view bytes) {
+    constexpr std::uint32_t modulus = 65521;
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const char byte : bytes) {
+        a = (a + static_cast<unsigned char>(byte)) % modulus;
+        b = (b + a) % modulus;
+    }
+    return (b << 16) | a;
+}
+
+} // namespace vorna::icon

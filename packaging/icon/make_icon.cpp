@@ -1,0 +1,60 @@
+// make_icon DRAWINGS OUT_DIR SIZE...: writes the icon theme's files under OUT_DIR:
+// scalable/apps/vorna.svg from the largest drawing, and NxN/apps/vorna.png for each size N from
+// the largest drawing that N is a multiple of, so that every pixel stays crisp.
+#include "packaging/icon/icon_image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream << bytes;
+    if (!stream.flush()) {
+        throw std::runtime_error(path.string() + ": cannot be written");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: make_icon DRAWING OUT_DIR SIZE...\n";
+        return 2;
+    }
+    try {
+        std::ifstream stream(argv[1], std::ios::binary);
+        if (!stream) {
+            throw std::runtime_error("cannot be read");
+        }
+        std::ostringstream text;
+        text << stream.rdbuf();
+        const auto drawings = vorna::icon::parseDrawings(text.str());
+        const std::filesystem::path out = argv[2];
+        const auto largest =
+            std::max_element(drawings.begin(), drawings.end(),
+                             [](const auto& a, const auto& b) { return a.size < b.size; });
+        writeFile(out / "scalable/apps/vorna.svg", vorna::icon::svgImage(*largest));
+        for (int i = 3; i < argc; ++i) {
+            const int size = std::atoi(argv[i]);
+            const vorna::icon::Drawing* drawing = vorna::icon::drawingFor(drawings, size);
+            if (!drawing) {
+                throw std::runtime_error("no drawing scales to " + std::string(argv[i]));
+            }
+            const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+            writeFile(out / folder / "apps/vorna.png",
+                      vorna::icon::pngImage(*drawing, size / drawing->size));
+        }
+    } catch (const std::exception& error) {
+        std::cerr << argv[1] << ": " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "packaging/icon/icon_image.h"
+#include "platform/colour_map.h"
+#include "tests/support/game_fixture.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorna::icon::Drawing;
+
+std::vector<Drawing> shippedDrawings() {
+    return vorna::icon::parseDrawings(vorna::testing::readWholeFile(
+        vorna::testing::sourceDirectory() / "packaging/icon/vorna_icon.txt"));
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    }
+    return value;
+}
+
+unsigned byteAt(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes.at(at));
+}
+
+// A PNG read back chunk by chunk, each chunk's checksum checked on the way.
+std::map<std::string, std::string> pngChunks(const std::string& png) {
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+    std::map<std::string, std::string> chunks;
+    std::size_t at = 8;
+    while (at < png.size()) {
+        const std::uint32_t length = bigEndian(png, at);
+        const std::string typed = png.substr(at + 4, 4 + length);
+        EXPECT_EQ(bigEndian(png, at + 8 + length), vorna::icon::crc32(typed)) << typed.substr(0, 4);
+        chunks[typed.substr(0, 4)] += typed.substr(4);
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, png.size());
+    return chunks;
+}
+
+// The data of a zlib stream made of stored blocks, with its framing and checksum checked.
+std::string storedData(const std::string& stream) {
+    EXPECT_EQ((byteAt(stream, 0) * 256 + byteAt(stream, 1)) % 31, 0u);
+    std::string data;
+    std::size_t at = 2;
+    bool last = false;
+    while (!last) {
+        last = (byteAt(stream, at) & 1) != 0;
+        EXPECT_EQ(byteAt(stream, at) >> 1, 0u) << "a block that is not stored";
+        const unsigned length = byteAt(stream, at + 1) | byteAt(stream, at + 2) << 8;
+        const unsigned complement = byteAt(stream, at + 3) | byteAt(stream, at + 4) << 8;
+        EXPECT_EQ(length ^ complement, 0xFFFFu);
+        data += stream.substr(at + 5, length);
+        at += 5 + length;
+    }
+    EXPECT_EQ(bigEndian(stream, at), vorna::icon::adler32(data));
+    EXPECT_EQ(at + 4, stream.size());
+    return data;
+}
+
+TEST(IconChecksums, GiveTheStandardCheckValues) {
+    EXPECT_EQ(vorna::icon::crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(vorna::icon::crc32(""), 0u);
+    EXPECT_EQ(vorna::icon::adler32("Wikipedia"), 0x11E60398u);
+    EXPECT_EQ(vorna::icon::adler32(""), 1u);
+    // Past the modulus of 65521 in both sums.
+    EXPECT_EQ(vorna::icon::adler32(std::string(100000, '\xFF')), 0x149A302Cu);
+}
+
+TEST(IconDrawings, EachSizeComesFromTheLargestDrawingThatScalesToIt) {
+    const std::vector<Drawing> drawings = shippedDrawings();
+    const std::vector<std::pair<int, int>> cases = {
+        {16, 16}, {32, 32}, {48, 16}, {64, 32}, {128, 32}, {256, 32}, {24, 0}, {8, 0}, {0, 0}};
+    for (const auto& [size, drawingSize] : cases) {
+        const Drawing* drawing = vorna::icon::drawingFor(drawings, size);
+        EXPECT_EQ(drawing ? drawing->size : 0, drawingSize) << size;
+    }
+}
+
+TEST(IconDrawings, FaultsNameTheLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"# two by two\n06\n0\n", "line 3: a row of 1 pixels in a drawing 2 wide"},
+        {"06\n0G\n", "line 2: \"G\" is neither a PC colour number nor \".\""},
+        {"06\n", "the last drawing has 1 rows of 2 pixels: a drawing is square"},
+        {"# nothing\n\n", "no drawing"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            vorna::icon::parseDrawings(text);
+            ADD_FAILURE() << "no fault in " << text;
+        } catch (const std::runtime_error& fault) {
+            EXPECT_EQ(fault.what(), message);
+        }
+    }
+}
+
+TEST(IconPng, HoldsEveryPixelScaledInThePcPalette) {
+    const std::vector<Drawing> drawings = {vorna::icon::parseDrawings("6F\n.E\n").front(),
+                                           shippedDrawings().back()};
+    for (const Drawing& drawing : drawings) {
+        // At 8 times 32 pixels the image data needs more than one stored block.
+        for (const int scale : {1, 3, 8}) {
+            SCOPED_TRACE(std::to_string(drawing.size) + " pixels times " + std::to_string(scale));
+            const int width = drawing.size * scale;
+            auto chunks = pngChunks(vorna::icon::pngImage(drawing, scale));
+            const std::string& header = chunks["IHDR"];
+            ASSERT_EQ(header.size(), 13u);
+            EXPECT_EQ(bigEndian(header, 0), static_cast<std::uint32_t>(width));
+            EXPECT_EQ(bigEndian(header, 4), static_cast<std::uint32_t>(width));
+            EXPECT_EQ(header.substr(8), std::string("\x08\x03\x00\x00\x00", 5));
+            const std::string& palette = chunks["PLTE"];
+            ASSERT_EQ(palette.size(), 17u * 3);
+            for (std::size_t colour = 0; colour < vorna::pcPalette.size(); ++colour) {
+                const std::uint32_t rgb = byteAt(palette, colour * 3) << 16 |
+                                          byteAt(palette, colour * 3 + 1) << 8 |
+                                          byteAt(palette, colour * 3 + 2);
+                EXPECT_EQ(rgb, vorna::pcPalette[colour]) << colour;
+            }
+            EXPECT_EQ(chunks["tRNS"], std::string(16, '\xFF') + '\0');
+            EXPECT_TRUE(chunks.contains("IEND"));
+
+            const std::string pixels = storedData(chunks["IDAT"]);
+            ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * (width + 1)));
+            for (int y = 0; y < width; ++y) {
+                const std::size_t line = static_cast<std::size_t>(y * (width + 1));
+                ASSERT_EQ(pixels[line], '\0') << "filter of line " << y;
+                for (int x = 0; x < width; ++x) {
+                    const int colour = drawing.at(y / scale, x / scale);
+                    ASSERT_EQ(byteAt(pixels, line + 1 + static_cast<std::size_t>(x)),
+                              colour == vorna::icon::transparent ? 16u : unsigned(colour))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(IconSvg, PaintsEveryPixelOnceInItsPcColour) {
+    for (const Drawing& drawing :
+         {vorna::icon::parseDrawings("66F\n.EE\n0.6\n").front(), shippedDrawings().back()}) {
+        const std::string svg = vorna::icon::svgImage(drawing);
+        const std::string size = std::to_string(drawing.size);
+        EXPECT_NE(svg.find("viewBox=\"0 0 " + size + " " + size + "\""), std::string::npos);
+        EXPECT_NE(svg.find("shape-rendering=\"crispEdges\""), std::string::npos);
+
+        std::vector<int> painted(drawing.pixels.size(), vorna::icon::transparent);
+        const std::regex rect(
+            R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="1" fill="#([0-9A-F]{6})"/>)re");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect);
+             it != std::sregex_iterator(); ++it) {
+            const int x = std::stoi((*it)[1]);
+            const int y = std::stoi((*it)[2]);
+            const auto rgb = static_cast<std::uint32_t>(std::stoul((*it)[4], nullptr, 16));
+            int colour = 0;
+            while (colour < 16 && vorna::pcPalette[static_cast<std::size_t>(colour)] != rgb) {
+                ++colour;
+            }
+            ASSERT_LT(colour, 16) << (*it)[4];
+            for (int i = 0; i < std::stoi((*it)[3]); ++i) {
+                int& pixel = painted.at(static_cast<std::size_t>(y * drawing.size + x + i));
+                EXPECT_EQ(pixel, vorna::icon::transparent)
+                    << "painted twice: " << x + i << "," << y;
+                pixel = colour;
+            }
+        }
+        EXPECT_EQ(painted, drawing.pixels);
+    }
+}
+
+} // namespace
