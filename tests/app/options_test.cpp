@@ -1,6 +1,9 @@
 #include "app/options.h"
+#include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,12 +113,36 @@ TEST(CommandLine, WrongWordsAreRefused) {
     }
 }
 
-TEST(CommandLine, EveryOptionIsInTheHelp) {
-    const std::string usage(usageText());
-    for (const char* option : {"-h, --help", "-V, --version", "--folder=DIR", "--terminal",
-                               "--window", "--mute", "--visual-bell"}) {
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+// The long options a text names, such as "--folder".
+std::set<std::string> longOptionsIn(const std::string& text) {
+    std::set<std::string> names;
+    const std::regex option("--[a-z][a-z-]*[a-z]");
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
+         match != std::sregex_iterator(); ++match) {
+        names.insert(match->str());
     }
+    return names;
+}
+
+// The text from `start` to the next line that begins with `next`.
+std::string section(const std::string& text, const std::string& start, const std::string& next) {
+    const std::size_t begin = text.find(start);
+    EXPECT_NE(begin, std::string::npos) << start;
+    const std::size_t end = text.find("\n" + next, begin + start.size());
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
+}
+
+// --help, the README's Usage and the manual page's OPTIONS name the same options: every one
+// there is.
+TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
+    const std::set<std::string> options = {"--help",   "--version", "--folder",     "--terminal",
+                                           "--window", "--mute",    "--visual-bell"};
+    EXPECT_EQ(longOptionsIn(std::string(usageText())), options);
+    const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
+    EXPECT_EQ(longOptionsIn(section(readme, "## Usage", "## ")), options);
+    std::string manual = testing::readWholeFile(testing::sourceDirectory() / "app/vorna.6");
+    std::erase(manual, '\\');
+    EXPECT_EQ(longOptionsIn(section(manual, ".SH OPTIONS", ".SH ")), options);
 }
 
 } // namespace
