@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,23 +31,6 @@ constexpr std::string_view templateFile = "VORNA.SCR";
     throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
 }
 
-// Closes the descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 void makeFolders(const std::filesystem::path& folder) {
     std::filesystem::path partial;
     for (const auto& part : folder) {
@@ -64,30 +49,19 @@ void makeFolders(const std::filesystem::path& folder) {
 }
 
 std::string readShippedFile(const std::filesystem::path& path) {
-    // Not blocking, so that a pipe in the data folder cannot hold the start up.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        fail("cannot read the game's data", path, error ? error.value() : EINVAL);
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
         fail("cannot read the game's data", path, errno);
     }
-    if (!S_ISREG(info.st_mode)) {
-        fail("cannot read the game's data", path, EINVAL);
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        fail("cannot read the game's data", path, EIO);
     }
-    std::string bytes;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            fail("cannot read the game's data", path, errno);
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
+    return bytes;
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -120,19 +94,24 @@ std::filesystem::path writeNewFile(const std::filesystem::path& target, std::str
         }
         const std::filesystem::path path = target.parent_path() / name;
         // Mode 0666 lets the umask decide, as for any new file of the player's.
-        const Descriptor file(
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.get() < 0 && errno == EEXIST) {
+        const int file =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0 && errno == EEXIST) {
             continue;
         }
-        if (file.get() < 0) {
+        if (file < 0) {
             fail("cannot write", path, errno);
         }
         // The sites and the template are copied again at the next start; the best-game file
         // is copied once, so it reaches the disk before it takes its name.
         const bool durable = placement == Placement::onlyWhereMissing;
-        if (!writeAll(file.get(), bytes) || (durable && ::fsync(file.get()) != 0)) {
-            const int error = errno;
+        bool written = writeAll(file, bytes) && (!durable || ::fsync(file) == 0);
+        int error = errno;
+        if (::close(file) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
             ::unlink(path.c_str());
             fail("cannot write", path, error);
         }
