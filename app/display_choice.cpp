@@ -19,7 +19,8 @@ bool variableSet(const char* name) {
 } // namespace
 
 Surroundings lookAround() {
-    return {controllingTerminalOpens(), variableSet("WAYLAND_DISPLAY") || variableSet("DISPLAY")};
+    return {terminalToPlayOn().has_value(),
+            variableSet("WAYLAND_DISPLAY") || variableSet("DISPLAY")};
 }
 
 DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
@@ -32,13 +33,13 @@ DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroun
         return windowInBuild ? DisplayChoice{Kind::window, {}}
                              : DisplayChoice{Kind::window, noWindow};
     case Kind::automatic:
-        if (!surroundings.controllingTerminal && surroundings.graphicalDisplay && windowInBuild) {
+        if (!surroundings.terminal && surroundings.graphicalDisplay && windowInBuild) {
             return {Kind::window, {}};
         }
         break;
     }
-    return surroundings.controllingTerminal ? DisplayChoice{Kind::terminal, {}}
-                                            : DisplayChoice{Kind::terminal, noTerminal};
+    return surroundings.terminal ? DisplayChoice{Kind::terminal, {}}
+                                 : DisplayChoice{Kind::terminal, noTerminal};
 }
 
 } // namespace vorna

@@ -8,8 +8,8 @@ namespace vorna {
 
 // What the run finds around it to play on.
 struct Surroundings {
-    bool controllingTerminal = false; // /dev/tty opens
-    bool graphicalDisplay = false;    // WAYLAND_DISPLAY or DISPLAY is set
+    bool terminal = false;         // terminalToPlayOn() finds one
+    bool graphicalDisplay = false; // WAYLAND_DISPLAY or DISPLAY is set
 };
 
 Surroundings lookAround();
@@ -26,7 +26,7 @@ struct DisplayChoice {
 };
 
 // The terminal the game was started from wins, even with standard input or output
-// redirected; without one, the window where there is a display to show it.
+// redirected; without one, the window where there is a display to show it in.
 DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
                             bool windowInBuild = windowBuilt);
 

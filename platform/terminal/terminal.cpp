@@ -75,6 +75,29 @@ bool terminalGone(int ttyFd, int readErrno) {
     return (tty.revents & POLLIN) != 0 && ::ioctl(ttyFd, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
+// Why curses cannot draw the game on a terminal of this type, read from its description before
+// curses starts; empty when it can.
+std::string typeRefusal(const char* type, int ttyFd) {
+    int error = 0;
+    if (setupterm(type, ttyFd, &error) != OK) {
+        return std::string("unknown terminal type TERM=") + type;
+    }
+    // Every screen of the game is drawn by placing the cursor.
+    const bool placesCursor = !capability("cup").empty();
+    del_curterm(cur_term);
+    return placesCursor ? std::string()
+                        : std::string("the terminal TERM=") + type + " cannot place the cursor";
+}
+
+bool opensForPlay(const char* device) {
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool localeIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -82,13 +105,17 @@ bool localeIsUtf8() {
 
 } // namespace
 
-bool controllingTerminalOpens() {
-    const int fd = ::open(controllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+std::optional<std::string> terminalToPlayOn() {
+    if (opensForPlay(controllingTerminal)) {
+        return controllingTerminal;
     }
-    ::close(fd);
-    return true;
+    if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
+        const char* name = ::ttyname(STDIN_FILENO);
+        if (name != nullptr && opensForPlay(name)) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 int escapeDelayFrom(const char* escDelay) {
@@ -108,7 +135,8 @@ Terminal::Terminal() {
     if (type == nullptr || *type == '\0') {
         throw std::runtime_error("TERM is not set, so the terminal's type is unknown");
     }
-    ttyFd_ = ::open(controllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const std::optional<std::string> device = terminalToPlayOn();
+    ttyFd_ = device ? ::open(device->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
     tty_ = ttyFd_ < 0 ? nullptr : ::fdopen(ttyFd_, "r+");
     if (tty_ == nullptr) {
         if (ttyFd_ >= 0) {
@@ -116,19 +144,17 @@ Terminal::Terminal() {
         }
         throw std::runtime_error("no terminal to play in");
     }
+    if (const std::string refusal = typeRefusal(type, ttyFd_); !refusal.empty()) {
+        std::fclose(std::exchange(tty_, nullptr));
+        throw std::runtime_error(refusal);
+    }
     armTerminalRestore(ttyFd_);
-    session_ = newterm(nullptr, tty_, tty_);
+    session_ = newterm(type, tty_, tty_);
     if (session_ == nullptr) {
         close();
-        throw std::runtime_error(std::string("unknown terminal type TERM=") + type);
+        throw std::runtime_error(std::string("cannot open the terminal TERM=") + type);
     }
     set_term(session_);
-    // Every screen of the game is drawn by placing the cursor.
-    if (capability("cup").empty()) {
-        close();
-        throw std::runtime_error(std::string("the terminal TERM=") + type +
-                                 " cannot place the cursor");
-    }
     setTerminalResetSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
                              capability("rmcup"));
     raw();

@@ -16,15 +16,16 @@ struct screen;
 
 namespace vorna {
 
-// Whether this process has a controlling terminal to play on (/dev/tty opens).
-bool controllingTerminalOpens();
+// The terminal this process plays on: its controlling terminal (/dev/tty), or, without one,
+// the terminal that its standard input and output are; std::nullopt when there is none.
+std::optional<std::string> terminalToPlayOn();
 
 // The escape time-out in milliseconds: ESCDELAY's value (`escDelay`, null when unset) where it
 // is a whole number up to 10000, as curses programs read it, otherwise 25.
 int escapeDelayFrom(const char* escDelay);
 
-// The terminal as the PC's screen and keyboard, through ncursesw, on the process's controlling
-// terminal (/dev/tty), so that standard input and output may be redirected. It takes the
+// The terminal as the PC's screen and keyboard, through ncursesw, on terminalToPlayOn(), so
+// that standard input and output may be redirected. It takes the
 // terminal over when made (raw mode, alternate screen) and gives it back when closed or
 // destroyed, and on any signal that ends the process. Once the terminal has gone (hung up,
 // its input ended, an error), nextKey and present throw DeviceLost.

@@ -44,11 +44,11 @@ TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
     for (const ChoiceCase& entry : cases) {
         const DisplayChoice choice =
             chooseDisplay(entry.requested, entry.surroundings, entry.windowInBuild);
-        const std::string where =
-            "requested " + std::to_string(static_cast<int>(entry.requested)) + ", terminal " +
-            std::to_string(entry.surroundings.controllingTerminal) + ", display " +
-            std::to_string(entry.surroundings.graphicalDisplay) + ", window built " +
-            std::to_string(entry.windowInBuild);
+        const std::string where = "requested " + std::to_string(static_cast<int>(entry.requested)) +
+                                  ", terminal " + std::to_string(entry.surroundings.terminal) +
+                                  ", display " +
+                                  std::to_string(entry.surroundings.graphicalDisplay) +
+                                  ", window built " + std::to_string(entry.windowInBuild);
         EXPECT_EQ(choice.refusal, entry.refusal) << where;
         EXPECT_EQ(choice.refused(), !entry.refusal.empty()) << where;
         if (!choice.refused()) {

@@ -77,7 +77,8 @@ std::optional<std::string> GameSession::unavailable(bool fixedSeed) {
 }
 
 GameSession::GameSession(const GameFolder& folder, Options options) : folder_(folder) {
-    std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec env";
+    std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec" +
+                       (options.ownSession ? " setsid -w" : "") + " env";
     // env takes its options (-u) before any assignment.
     for (const auto& word : options.environment) {
         game += " " + TmuxSession::shellQuote(word);

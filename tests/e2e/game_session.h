@@ -61,6 +61,8 @@ public:
         std::vector<std::string> environment{};
         // Redirections of the game's standard input or output, as the shell writes them.
         std::string redirections{};
+        // The game runs in a session of its own, so without a controlling terminal.
+        bool ownSession = false;
         // The game (and the shell that notes its status) ignore SIGHUP, so that a hang-up
         // reaches the game as the terminal's end rather than as a signal.
         bool hangUpIgnored = false;

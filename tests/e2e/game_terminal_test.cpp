@@ -75,6 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Redirections, RedirectedGame,
                          ::testing::Values("> out", "< /dev/null", "< keys", "< keys > out"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// Where the game has no controlling terminal but its input and output are a terminal, it plays
+// on that one.
+TEST_F(GameTerminal, WithoutAControllingTerminalItPlaysOnItsInputAndOutput) {
+    startAtBriefing({.fixedSeed = false, .ownSession = true});
+    startExpedition();
+    endNormally();
+    expectTerminalGivenBack();
+}
+
 struct TerminalTypeCase {
     const char* name;
     std::vector<std::string> environment;
