@@ -1,27 +1,48 @@
 #include "app/device_set.h"
 
+#include "platform/quiet_speakers.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/terminal.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace vorna {
 
 namespace {
 
+// The speaker of a run: the tones through SDL audio, with `bell` where no audio device opens,
+// or none with --mute; with --visual-bell each tone also calls `flash`.
+std::unique_ptr<Speaker> makeSpeaker(const Options& options, SdlLibrary& sdl,
+                                     std::function<void()> bell, std::function<void()> flash) {
+    std::unique_ptr<Speaker> speaker;
+    if (options.mute) {
+        speaker = std::make_unique<MuteSpeaker>();
+    } else {
+        speaker = std::make_unique<AudioSpeaker>(sdl, std::move(bell));
+    }
+    if (options.visualBell) {
+        speaker = std::make_unique<VisualBell>(std::move(speaker), std::move(flash));
+    }
+    return speaker;
+}
+
 // The terminal as screen and keyboard; where no audio device opens, its bell stands in for the
 // speaker.
 class TerminalDevices final : public DeviceSet {
 public:
-    explicit TerminalDevices(SdlLibrary& sdl) : speaker_(sdl, [this] { terminal_.ringBell(); }) {}
+    TerminalDevices(const Options& options, SdlLibrary& sdl)
+        : speaker_(makeSpeaker(
+              options, sdl, [this] { terminal_.ringBell(); },
+              [this] { terminal_.flashScreen(); })) {}
 
-    Devices devices() override { return {terminal_, terminal_, speaker_, clock_}; }
+    Devices devices() override { return {terminal_, terminal_, *speaker_, clock_}; }
     void close() override { terminal_.close(); }
 
 private:
     Terminal terminal_;
-    AudioSpeaker speaker_;
+    std::unique_ptr<Speaker> speaker_;
     SystemClock clock_;
 };
 
@@ -30,9 +51,14 @@ private:
 std::unique_ptr<DeviceSet> makeDevices(const Options& options, SdlLibrary& sdl) {
     switch (options.display) {
     case Options::DisplayKind::terminal:
-        return std::make_unique<TerminalDevices>(sdl);
+        return std::make_unique<TerminalDevices>(options, sdl);
+    case Options::DisplayKind::window:
+        // The window's devices are made here once the build has them.
+        throw std::runtime_error("the window is not available in this build");
+    case Options::DisplayKind::automatic:
+        break;
     }
-    throw std::logic_error("no device for the chosen display");
+    throw std::logic_error("the display is chosen before the devices are made");
 }
 
 } // namespace vorna

@@ -19,8 +19,8 @@ public:
     virtual void close() = 0;
 };
 
-// Throws std::runtime_error when the chosen display cannot be opened. `sdl` must outlive the
-// devices.
+// `options.display` is the display chosen (chooseDisplay), not `automatic`. Throws
+// std::runtime_error when it cannot be opened. `sdl` must outlive the devices.
 std::unique_ptr<DeviceSet> makeDevices(const Options& options, SdlLibrary& sdl);
 
 } // namespace vorna

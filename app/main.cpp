@@ -1,5 +1,7 @@
 #include "app/device_set.h"
+#include "app/display_choice.h"
 #include "app/options.h"
+#include "app/player_folder.h"
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "platform/sdl_library.h"
@@ -8,35 +10,62 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
-int main() {
-    // Before curses starts: the locale decides whether the glyphs go out as UTF-8.
-    std::setlocale(LC_ALL, "");
-    const vorna::Options options;
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr int failureStatus = 1;
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "vorna: %s\n", reason.c_str());
+    return failureStatus;
+}
+
+// Standard output as a command's result: a write that failed is an error.
+int printed(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        return fail("cannot write to standard output");
+    }
+    return 0;
+}
+
+int play(vorna::Options options) {
+    const vorna::DisplayChoice choice = vorna::chooseDisplay(options.display, vorna::lookAround());
+    if (choice.refused()) {
+        return fail(choice.refusal);
+    }
+    options.display = choice.display;
+    std::filesystem::path folder;
     vorna::SdlLibrary sdl;
     std::unique_ptr<vorna::DeviceSet> devices;
+    // Where the build tree's program finds the source tree's data; an installed program lies
+    // elsewhere and finds its own.
+    const vorna::BuildTree buildTree{VORNA_BUILD_PROGRAM_FOLDER, VORNA_BUILD_DATA_FOLDER};
     try {
+        folder = vorna::gameFolderFor(options, buildTree);
         devices = vorna::makeDevices(options, sdl);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vorna: %s\n", error.what());
-        return 1;
+        return fail(error.what());
     }
-    int status = 1;
+    int status = failureStatus;
     std::string stopReason;
     try {
         vorna::Console console(devices->devices());
-        vorna::Game game(console, ".");
+        vorna::Game game(console, folder);
         // A signal that ends the game during a rewrite takes the temporary file with it.
         game.channels.setTemporaryFileHooks(
             {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
         status = vorna::runGame(game);
         stopReason = game.stopReason;
     } catch (const std::exception& error) {
+        // A lost terminal (DeviceLost) ends here too, from whatever the game was waiting for.
         devices->close();
-        std::fprintf(stderr, "vorna: %s\n", error.what());
-        return 1;
+        return fail(error.what());
     }
     // Messages wait until the terminal is itself again, or they would land on the game's screen.
     devices->close();
@@ -44,4 +73,27 @@ int main() {
         std::fprintf(stderr, "%s\n", stopReason.c_str());
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before curses starts: the locale decides whether the glyphs go out as UTF-8.
+    std::setlocale(LC_ALL, "");
+    const vorna::CommandLine line = vorna::parseCommandLine({argv + 1, argv + argc});
+    switch (line.action) {
+    case vorna::CommandLine::Action::showHelp:
+        return printed(vorna::usageText());
+    case vorna::CommandLine::Action::showVersion:
+        return printed("vorna " VORNA_VERSION "\n");
+    case vorna::CommandLine::Action::refuse:
+        if (!line.complaint.empty()) {
+            std::fprintf(stderr, "vorna: %s\n", line.complaint.c_str());
+        }
+        std::fputs("Try 'vorna --help'.\n", stderr);
+        return usageStatus;
+    case vorna::CommandLine::Action::play:
+        break;
+    }
+    return play(line.options);
 }

@@ -96,7 +96,7 @@ public:
             setenv("FAKETIME", fake.c_str(), 1);
             setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
             setenv("LD_PRELOAD", VORNA_FAKETIME_LIBRARY, 1);
-            execl(VORNA_BINARY, VORNA_BINARY, static_cast<char*>(nullptr));
+            execl(VORNA_BINARY, VORNA_BINARY, "--folder", ".", static_cast<char*>(nullptr));
             _exit(127);
         }
     }

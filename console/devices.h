@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace vorna {
 
@@ -29,10 +30,18 @@ struct CursorState {
     bool visible = false;
 };
 
+// Thrown by a device whose player has gone for good (the terminal hung up, its input ended):
+// the run ends at once with the reason, without a report that nobody could see or answer.
+class DeviceLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Presents the console's cells. Called when the game waits for input and before it sleeps.
 class Display {
 public:
     virtual ~Display() = default;
+    // May throw DeviceLost.
     virtual void present(const Screen& screen, const CursorState& cursor) = 0;
 };
 
@@ -51,7 +60,8 @@ struct KeyEvent {
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
-    // The next key, waiting at most `timeout` for one (zero: do not wait).
+    // The next key, waiting at most `timeout` for one (zero: do not wait). Throws DeviceLost
+    // once no key can ever come.
     virtual std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) = 0;
 };
 

@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +25,10 @@ namespace vorna {
 
 namespace {
 
-constexpr int escapeDelayMs = 25;
+constexpr int defaultEscapeDelayMs = 25;
+constexpr int longestEscapeDelayMs = 10000;
+constexpr const char* controllingTerminal = "/dev/tty";
+constexpr const char* goneMessage = "the terminal has gone away";
 constexpr auto blinkHalfPeriod = std::chrono::milliseconds(250);
 constexpr int longestWaitMs = 60 * 60 * 1000;
 constexpr const char* tooSmallMessage = "Please make the terminal at least 80 x 24";
@@ -51,14 +57,45 @@ std::vector<std::pair<int, ScanCode>> runTimeKeyCodes() {
     return codes;
 }
 
-// Once the terminal has hung up (or input is no terminal one can read) every read fails at
-// once; waiting on would spin.
-bool inputLost(int readErrno) {
-    if (readErrno == EIO || readErrno == EBADF) {
+// After a read that gave no key: whether the terminal has gone for good (hung up, in error,
+// or readable with nothing to read, the end of its input). Every later read would fail at once,
+// so waiting on would spin.
+bool terminalGone(int ttyFd, int readErrno) {
+    if (readErrno == EIO || readErrno == EBADF || readErrno == ENXIO) {
         return true;
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    pollfd tty{ttyFd, POLLIN, 0};
+    if (::poll(&tty, 1, 0) != 1) {
+        return false;
+    }
+    if ((tty.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        return true;
+    }
+    int waiting = 0;
+    return (tty.revents & POLLIN) != 0 && ::ioctl(ttyFd, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+// Why curses cannot draw the game on a terminal of this type, read from its description before
+// curses starts; empty when it can.
+std::string typeRefusal(const char* type, int ttyFd) {
+    int error = 0;
+    if (setupterm(type, ttyFd, &error) != OK) {
+        return std::string("unknown terminal type TERM=") + type;
+    }
+    // Every screen of the game is drawn by placing the cursor.
+    const bool placesCursor = !capability("cup").empty();
+    del_curterm(cur_term);
+    return placesCursor ? std::string()
+                        : std::string("the terminal TERM=") + type + " cannot place the cursor";
+}
+
+bool opensForPlay(const char* device) {
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool localeIsUtf8() {
@@ -68,12 +105,54 @@ bool localeIsUtf8() {
 
 } // namespace
 
+std::optional<std::string> terminalToPlayOn() {
+    if (opensForPlay(controllingTerminal)) {
+        return controllingTerminal;
+    }
+    if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
+        const char* name = ::ttyname(STDIN_FILENO);
+        if (name != nullptr && opensForPlay(name)) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+int escapeDelayFrom(const char* escDelay) {
+    if (escDelay == nullptr) {
+        return defaultEscapeDelayMs;
+    }
+    const std::string_view text(escDelay);
+    int delayMs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), delayMs);
+    const bool whole = !text.empty() && text.front() != '-' && error == std::errc{} &&
+                       end == text.data() + text.size();
+    return whole && delayMs <= longestEscapeDelayMs ? delayMs : defaultEscapeDelayMs;
+}
+
 Terminal::Terminal() {
-    armTerminalRestore(STDIN_FILENO);
-    session_ = newterm(nullptr, stdout, stdin);
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') {
+        throw std::runtime_error("TERM is not set, so the terminal's type is unknown");
+    }
+    const std::optional<std::string> device = terminalToPlayOn();
+    ttyFd_ = device ? ::open(device->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    tty_ = ttyFd_ < 0 ? nullptr : ::fdopen(ttyFd_, "r+");
+    if (tty_ == nullptr) {
+        if (ttyFd_ >= 0) {
+            ::close(ttyFd_);
+        }
+        throw std::runtime_error("no terminal to play in");
+    }
+    if (const std::string refusal = typeRefusal(type, ttyFd_); !refusal.empty()) {
+        std::fclose(std::exchange(tty_, nullptr));
+        throw std::runtime_error(refusal);
+    }
+    armTerminalRestore(ttyFd_);
+    session_ = newterm(type, tty_, tty_);
     if (session_ == nullptr) {
-        disarmTerminalRestore();
-        throw std::runtime_error("cannot open the terminal");
+        close();
+        throw std::runtime_error(std::string("cannot open the terminal TERM=") + type);
     }
     set_term(session_);
     setTerminalResetSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
@@ -82,7 +161,7 @@ Terminal::Terminal() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    set_escdelay(escapeDelayMs);
+    set_escdelay(escapeDelayFrom(std::getenv("ESCDELAY")));
     curs_set(0);
     cursorShown_ = false;
     utf8_ = localeIsUtf8();
@@ -105,21 +184,43 @@ Terminal::~Terminal() {
 }
 
 void Terminal::close() {
-    if (session_ == nullptr) {
+    if (tty_ == nullptr) {
         return;
     }
-    curs_set(1);
-    endwin();
-    delscreen(session_);
-    session_ = nullptr;
+    if (session_ != nullptr) {
+        curs_set(1);
+        endwin();
+        delscreen(session_);
+        session_ = nullptr;
+    }
     restoreSavedTtyModes();
     disarmTerminalRestore();
+    std::fclose(std::exchange(tty_, nullptr));
+    ttyFd_ = -1;
 }
 
 void Terminal::ringBell() {
     if (session_ != nullptr) {
         beep();
     }
+}
+
+void Terminal::flashScreen() {
+    if (session_ != nullptr) {
+        flash();
+    }
+}
+
+void Terminal::checkStillThere() {
+    pollfd tty{ttyFd_, POLLOUT, 0};
+    if (::poll(&tty, 1, 0) == 1 && (tty.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        lose();
+    }
+}
+
+void Terminal::lose() {
+    lost_ = true;
+    throw DeviceLost(goneMessage);
 }
 
 void Terminal::present(const Screen& screen, const CursorState& cursor) {
@@ -129,7 +230,7 @@ void Terminal::present(const Screen& screen, const CursorState& cursor) {
 }
 
 void Terminal::draw() {
-    if (session_ == nullptr) {
+    if (session_ == nullptr || lost_) {
         return;
     }
     if (COLS < screenColumns || LINES < screenRows - 1) {
@@ -164,6 +265,7 @@ void Terminal::draw() {
     placeCursor(visibleRows);
     wnoutrefresh(stdscr);
     doupdate();
+    checkStillThere();
 }
 
 void Terminal::drawCell(int row, int column, Cell cell) {
@@ -227,6 +329,7 @@ void Terminal::showTooSmall() {
     cursorShown_ = false;
     wnoutrefresh(stdscr);
     doupdate();
+    checkStillThere();
 }
 
 void Terminal::placeCursor(int visibleRows) {
@@ -279,8 +382,8 @@ int Terminal::readTimeoutMs(SteadyTime now, SteadyTime deadline) const {
 }
 
 std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
-    if (session_ == nullptr) {
-        return std::nullopt;
+    if (session_ == nullptr || lost_) {
+        throw DeviceLost(goneMessage);
     }
     const SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
     while (pending_.empty()) {
@@ -292,14 +395,15 @@ std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
         const int readErrno = errno;
         if (result == ERR) {
             if (const auto escape = decoder_.escapeTimedOut()) {
-                pending_.push_back(*escape);
-                break;
+                // While the too-small notice shows, keys are dropped: the player cannot see
+                // what they would do.
+                if (!tooSmall_) {
+                    pending_.push_back(*escape);
+                }
+                continue;
             }
-            if (inputLost(readErrno)) {
-                // Nobody is left to play; end as a hangup ends a terminal program, or, where
-                // hangups are ignored, with the reason on standard error.
-                ::raise(SIGHUP);
-                throw std::runtime_error("the terminal has gone away");
+            if (terminalGone(ttyFd_, readErrno)) {
+                lose();
             }
             const SteadyTime after = std::chrono::steady_clock::now();
             toggleBlinkIfDue(after);
@@ -319,7 +423,9 @@ std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
         const RawKey raw{result == KEY_CODE_YES ? RawKey::Kind::keyCode : RawKey::Kind::character,
                          static_cast<int>(typed)};
         for (const KeyEvent& event : decoder_.feed(raw)) {
-            pending_.push_back(event);
+            if (!tooSmall_) {
+                pending_.push_back(event);
+            }
         }
     }
     const KeyEvent event = pending_.front();

@@ -5,6 +5,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
@@ -15,12 +16,23 @@ struct screen;
 
 namespace vorna {
 
-// The terminal as the PC's screen and keyboard, through ncursesw. It takes the terminal over
-// when made (raw mode, alternate screen) and gives it back when closed or destroyed, and on
-// any signal that ends the process.
+// The terminal this process plays on: its controlling terminal (/dev/tty), or, without one,
+// the terminal that its standard input and output are; std::nullopt when there is none.
+std::optional<std::string> terminalToPlayOn();
+
+// The escape time-out in milliseconds: ESCDELAY's value (`escDelay`, null when unset) where it
+// is a whole number up to 10000, as curses programs read it, otherwise 25.
+int escapeDelayFrom(const char* escDelay);
+
+// The terminal as the PC's screen and keyboard, through ncursesw, on terminalToPlayOn(), so
+// that standard input and output may be redirected. It takes the
+// terminal over when made (raw mode, alternate screen) and gives it back when closed or
+// destroyed, and on any signal that ends the process. Once the terminal has gone (hung up,
+// its input ended, an error), nextKey and present throw DeviceLost.
 class Terminal final : public Display, public Keyboard {
 public:
-    // Throws std::runtime_error when the terminal cannot be opened.
+    // Throws std::runtime_error when there is no terminal, or its type (TERM) is unknown or
+    // cannot place the cursor.
     Terminal();
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
@@ -30,6 +42,8 @@ public:
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
 
     void ringBell();
+    // Flashes the screen (the terminal's visual bell).
+    void flashScreen();
     // Gives the terminal back; further calls do nothing.
     void close();
 
@@ -46,8 +60,14 @@ private:
     bool emulatesBlink() const { return !hasBlink_ && blinkingCells_; }
     void toggleBlinkIfDue(SteadyTime now);
     int readTimeoutMs(SteadyTime now, SteadyTime deadline) const;
+    // Throws DeviceLost when the terminal has hung up or reports an error.
+    void checkStillThere();
+    [[noreturn]] void lose();
 
+    int ttyFd_ = -1;
+    std::FILE* tty_ = nullptr;
     ::screen* session_ = nullptr;
+    bool lost_ = false;
     bool utf8_ = false;
     // The line-drawing letters this terminal really has (its acsc); others fall back to ASCII.
     std::string acsLetters_;

@@ -68,12 +68,8 @@ extern "C" void restoreAndReraise(int signalNumber) {
     if (state.haveModes) {
         ::tcsetattr(state.ttyFd, TCSANOW, &state.modes);
     }
-    const auto length = static_cast<std::size_t>(state.resetLength);
-    // Where the screen went out through a pipe whose reader has gone (`vorna | tee` when tee
-    // dies), the terminal itself takes the reset.
-    if (!writeAll(STDOUT_FILENO, state.reset.data(), length) && state.haveModes) {
-        writeAll(state.ttyFd, state.reset.data(), length);
-    }
+    // The screen goes out to the terminal itself, whatever standard output is.
+    writeAll(state.ttyFd, state.reset.data(), static_cast<std::size_t>(state.resetLength));
     errno = savedErrno;
     // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
     ::raise(signalNumber);

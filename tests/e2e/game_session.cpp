@@ -8,9 +8,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace vorna::e2e {
 
@@ -74,7 +77,12 @@ std::optional<std::string> GameSession::unavailable(bool fixedSeed) {
 }
 
 GameSession::GameSession(const GameFolder& folder, Options options) : folder_(folder) {
-    std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec env";
+    std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec" +
+                       (options.ownSession ? " setsid -w" : "") + " env";
+    // env takes its options (-u) before any assignment.
+    for (const auto& word : options.environment) {
+        game += " " + TmuxSession::shellQuote(word);
+    }
     if (options.fixedSeed) {
         // Only the time of day stands still; the monotonic clock times the tones.
         // A sanitizer build would refuse to start with a library preloaded before its runtime.
@@ -83,15 +91,24 @@ GameSession::GameSession(const GameFolder& folder, Options options) : folder_(fo
                 " LD_PRELOAD=" + TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
     }
     game += " " + TmuxSession::shellQuote(VORNA_GAME_BINARY);
+    if (options.inGameFolder) {
+        game += " --folder " + q(folder.game());
+    }
+    for (const auto& word : options.arguments) {
+        game += " " + TmuxSession::shellQuote(word);
+    }
+    game += " " + options.redirections;
     // The game runs as a child of the pane's shell, which notes its status afterwards and keeps
-    // the pane's terminal open, so that its settings can still be read.
+    // the pane's terminal open, so that its settings can still be read; after a hang-up there
+    // is no terminal left to keep.
     TmuxSession::Options paneOptions;
     // No core files from the signals that would dump one.
     paneOptions.command =
-        "ulimit -c 0; cd " + q(folder.game()) + " && stty -g > " +
-        q(folder.root() / "stty-before") + "; sh -c " + TmuxSession::shellQuote(game) + " 2> " +
-        q(folder.root() / "stderr") + "; echo $? > " + q(folder.root() / "status.part") + "; mv " +
-        q(folder.root() / "status.part") + " " + q(folder.root() / "status") + "; exec sleep 600";
+        std::string(options.hangUpIgnored ? "trap '' HUP; " : "") + "ulimit -c 0; cd " +
+        q(folder.game()) + " && stty -g > " + q(folder.root() / "stty-before") + "; sh -c " +
+        TmuxSession::shellQuote(game) + " 2> " + q(folder.root() / "stderr") + "; echo $? > " +
+        q(folder.root() / "status.part") + "; mv " + q(folder.root() / "status.part") + " " +
+        q(folder.root() / "status") + (options.hangUpIgnored ? "" : "; exec sleep 600");
     paneOptions.rows = options.rows;
     paneOptions.environment = {{"LANG", "C.UTF-8"},
                                {"TERM", "xterm-256color"},
@@ -164,6 +181,17 @@ int GameSession::exitSignal() {
 
 std::string GameSession::terminalSettings() {
     return commandOutput("stty -g < " + TmuxSession::shellQuote(pane_->query("#{pane_tty}")));
+}
+
+int GameSession::unreadInput() {
+    const std::string tty = pane_->query("#{pane_tty}");
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int waiting = -1;
+    if (fd >= 0) {
+        ::ioctl(fd, FIONREAD, &waiting);
+        ::close(fd);
+    }
+    return waiting;
 }
 
 std::string GameSession::settingsBefore() const {

@@ -53,6 +53,19 @@ public:
         int rows = 25;
         // Run under a frozen clock, so that the seed is the one of `frozenTime`.
         bool fixedSeed = true;
+        // Play in the game folder as it stands (--folder); otherwise in the player's folder.
+        bool inGameFolder = true;
+        // Further words for the game's command line, after its options.
+        std::vector<std::string> arguments{};
+        // Words for env(1) before the game: "NAME=value", or "-u", "NAME" to unset one.
+        std::vector<std::string> environment{};
+        // Redirections of the game's standard input or output, as the shell writes them.
+        std::string redirections{};
+        // The game runs in a session of its own, so without a controlling terminal.
+        bool ownSession = false;
+        // The game (and the shell that notes its status) ignore SIGHUP, so that a hang-up
+        // reaches the game as the terminal's end rather than as a signal.
+        bool hangUpIgnored = false;
     };
 
     // Why the game cannot run here (no tmux, no libfaketime for a fixed seed), if it cannot.
@@ -85,6 +98,11 @@ public:
     // The signal that ended the game, once it has ended; 0 when it exited.
     int exitSignal();
     bool exited() const;
+
+    // Closes the pane's terminal under the game, as a dropped connection does.
+    void hangUp() { pane_->stop(); }
+    // Bytes typed into the pane that the game has not read yet.
+    int unreadInput();
 
     // `stty -g` of the pane's terminal, from outside; and as it was before the game started.
     std::string terminalSettings();

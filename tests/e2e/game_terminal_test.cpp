@@ -1,10 +1,12 @@
 #include "console/fatal_error.h"
+#include "game/site/screen_layout.h"
 #include "tests/e2e/ending_signals.h"
 #include "tests/e2e/game_session.h"
 
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,15 +40,142 @@ protected:
         EXPECT_EQ(game_->pane().query("#{alternate_on}"), "0");
         EXPECT_EQ(game_->pane().query("#{cursor_flag}"), "1");
     }
+
+    // Ends a game at its command loop with Esc and leaves the closing screen.
+    void endNormally() {
+        game_->keys({"Escape"});
+        ASSERT_TRUE(game_->waitForTextAt(6, 30, "THANKS FOR PLAYING!")) << screen();
+        game_->keys({"Space"});
+        EXPECT_EQ(game_->waitForExit(), 0);
+    }
 };
 
 TEST_F(GameTerminal, ANormalEndGivesTheTerminalBack) {
     startToPlay();
-    game_->keys({"Escape"});
-    ASSERT_TRUE(game_->waitForTextAt(6, 30, "THANKS FOR PLAYING!")) << screen();
-    game_->keys({"Space"});
-    EXPECT_EQ(game_->waitForExit(), 0);
+    endNormally();
     expectTerminalGivenBack();
+}
+
+// Redirected, standard input and output are left alone: the game plays on the terminal it
+// was started from.
+class RedirectedGame : public GameTerminal, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RedirectedGame, PlaysOnTheTerminalItWasStartedFrom) {
+    folder_.writeFile("keys", "j5\r ");
+    const std::string redirections = GetParam();
+    startAtBriefing({.fixedSeed = false, .redirections = redirections});
+    startExpedition();
+    endNormally();
+    expectTerminalGivenBack();
+    EXPECT_EQ(folder_.readFile("out"), "");
+    EXPECT_EQ(game_->errorOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, RedirectedGame,
+                         ::testing::Values("> out", "< /dev/null", "< keys", "< keys > out"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Where the game has no controlling terminal but its input and output are a terminal, it plays
+// on that one.
+TEST_F(GameTerminal, WithoutAControllingTerminalItPlaysOnItsInputAndOutput) {
+    startAtBriefing({.fixedSeed = false, .ownSession = true});
+    startExpedition();
+    endNormally();
+    expectTerminalGivenBack();
+}
+
+struct TerminalTypeCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string errors;
+};
+
+void PrintTo(const TerminalTypeCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class TerminalType : public GameTerminal, public ::testing::WithParamInterface<TerminalTypeCase> {};
+
+TEST_P(TerminalType, ATerminalTheGameCannotDrawOnIsRefused) {
+    start({.fixedSeed = false, .environment = GetParam().environment});
+    EXPECT_EQ(game_->waitForExit(), 1);
+    EXPECT_EQ(game_->errorOutput(), GetParam().errors);
+    expectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TerminalType,
+    ::testing::Values(
+        TerminalTypeCase{
+            "Dumb", {"TERM=dumb"}, "vorna: the terminal TERM=dumb cannot place the cursor\n"},
+        TerminalTypeCase{"Unknown",
+                         {"TERM=no-such-terminal"},
+                         "vorna: unknown terminal type TERM=no-such-terminal\n"},
+        TerminalTypeCase{"Unset",
+                         {"-u", "TERM"},
+                         "vorna: TERM is not set, so the terminal's type is unknown\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the game waits when its terminal goes: at a key wait, at the command loop's polls, at
+// the fatal report's wait for a key.
+struct HangUpCase {
+    const char* name;
+    std::function<void(const GameFolder&)> prepare;
+    std::vector<std::string> keys;
+    const char* shown;
+};
+
+void PrintTo(const HangUpCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class HangUp : public GameTerminal, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUp, TheGameEndsAtOnceWithTheReason) {
+    const HangUpCase& entry = GetParam();
+    entry.prepare(folder_);
+    const std::string best = folder_.readFile("VORNA.TOP");
+    start({.fixedSeed = false, .hangUpIgnored = true});
+    for (const auto& key : entry.keys) {
+        ASSERT_TRUE(game_->waitFor(briefingTitle)) << screen();
+        game_->keys({key});
+    }
+    ASSERT_TRUE(game_->waitFor(entry.shown)) << screen();
+    game_->hangUp();
+    EXPECT_EQ(game_->waitForExit(), 1);
+    EXPECT_EQ(game_->errorOutput(), "vorna: the terminal has gone away\n");
+    EXPECT_EQ(folder_.readFile("VORNA.TOP"), best);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, HangUp,
+    ::testing::Values(HangUpCase{"Briefing", [](const GameFolder&) {}, {}, briefingTitle},
+                      HangUpCase{"CommandLoop", [](const GameFolder&) {}, {"Space"}, "MONEY LEFT"},
+                      HangUpCase{"FatalReport",
+                                 [](const GameFolder& folder) { folder.removeFile("VORNA.S1"); },
+                                 {},
+                                 anyKeyLine}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Keys pressed while the terminal is too small to show the game are dropped, so that nothing
+// is spent on a screen the player cannot see.
+TEST_F(GameTerminal, KeysDoNothingWhileTheTerminalIsTooSmall) {
+    startToPlay();
+    const auto readout = [this] { return game_->text(readoutDownRow, 1, screenColumns); };
+    const std::string firstSquare = readout();
+    game_->pane().resize(70, 20);
+    ASSERT_TRUE(game_->waitFor("Please make the terminal at least 80 x 24")) << screen();
+    game_->keys({"t", "s", "p", "Down"});
+    ASSERT_TRUE(
+        game_->pane().waitUntil([this] { return game_->unreadInput() == 0; }, screenTimeout));
+    game_->pane().resize(80, 25);
+    ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
+    EXPECT_EQ(readout(), firstSquare);
+    // Keys act again once the game shows.
+    game_->keys({"Down"});
+    EXPECT_TRUE(game_->pane().waitUntil([&] { return readout() != firstSquare; }, screenTimeout))
+        << screen();
+    EXPECT_EQ(game_->text(22, 71, 9), openingMoney);
 }
 
 class SignalEnd : public GameTerminal, public ::testing::WithParamInterface<int> {};

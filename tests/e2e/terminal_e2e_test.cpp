@@ -65,8 +65,8 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    // With `throughPipe`, the card's output reaches the pane through `cat`, whose pid goes to
-    // `reader`, as `vorna | tee log` would.
+    // With `throughPipe`, the card's standard output goes into a pipe that nobody reads, as
+    // with `vorna | tee log` once tee has gone.
     void start(const std::string& term, const std::string& lang = "C.UTF-8",
                bool throughPipe = false) {
         const auto in = [this](const char* name) {
@@ -75,7 +75,7 @@ protected:
         std::string card = TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
                            "; echo $? > " + in("status");
         if (throughPipe) {
-            card = "{ " + card + "; } | sh -c \"echo \\$\\$ > " + in("reader") + "; exec cat\"";
+            card = "{ " + card + "; } | true";
         }
         TmuxSession::Options options;
         // No core files from the signals that would dump one.
@@ -292,18 +292,12 @@ TEST_P(CardSignals, TerminalIsGivenBackWhenASignalEndsTheCard) {
 INSTANTIATE_TEST_SUITE_P(Signals, CardSignals, ::testing::ValuesIn(signalsThatEndAProcess()),
                          [](const auto& info) { return signalName(info.param); });
 
-TEST_F(TerminalCard, TerminalIsGivenBackWhenThePipeToItBreaks) {
+// The card draws on the terminal itself, so its standard output going into a broken pipe
+// changes nothing.
+TEST_F(TerminalCard, PlaysOnTheTerminalWhateverItsOutputGoesThrough) {
     start("xterm-256color", "C.UTF-8", true);
-    const pid_t reader = std::atoi(readFile(folder_ / "reader").c_str());
-    ASSERT_GT(reader, 0);
-    ASSERT_EQ(::kill(reader, SIGTERM), 0);
-    // The next frame meets the broken pipe; keys go on until the reader has gone.
-    for (int attempt = 0; attempt < 40 && !std::filesystem::exists(folder_ / "done"); ++attempt) {
-        session_->sendKeys({"a"});
-        session_->waitUntil([this] { return std::filesystem::exists(folder_ / "done"); }, 250ms);
-    }
-    expectTerminalGivenBack();
-    EXPECT_EQ(exitStatus(), std::to_string(128 + SIGPIPE));
+    sendKeys({{"a", KeyEvent::character('a')}, {"Up", KeyEvent::extended(ScanCode::up)}});
+    quitAndCheckRecord();
 }
 
 TEST_F(TerminalCard, SmallTerminalShowsAMessageUntilItIsLargeEnough) {

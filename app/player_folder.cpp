@@ -1,0 +1,232 @@
+#include "app/player_folder.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vorna {
+
+namespace {
+
+// The files refreshed at every start: the ten sites and the screen template.
+constexpr std::array<std::string_view, 11> refreshedFiles = {
+    "VORNA.S1", "VORNA.S2", "VORNA.S3", "VORNA.S4",  "VORNA.S5", "VORNA.S6",
+    "VORNA.S7", "VORNA.S8", "VORNA.S9", "VORNA.S10", "VORNA.SCR"};
+constexpr std::string_view bestGameFile = "VORNA.TOP";
+constexpr std::string_view templateFile = "VORNA.SCR";
+
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error) {
+    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
+}
+
+void makeFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            fail("cannot make the folder", folder, errno);
+        }
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        fail("cannot make the folder", folder, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fail("cannot make the folder", folder, ENOTDIR);
+    }
+}
+
+std::string readShippedFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        fail("cannot read the game's data", path, error ? error.value() : EINVAL);
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        fail("cannot read the game's data", path, errno);
+    }
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        fail("cannot read the game's data", path, EIO);
+    }
+    return bytes;
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+enum class Placement { replace, onlyWhereMissing };
+
+// A new file beside `target`, named ".<name>.XXXXXX", holding `bytes`; its path.
+std::filesystem::path writeNewFile(const std::filesystem::path& target, std::string_view bytes,
+                                   Placement placement) {
+    constexpr std::string_view letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = '.' + target.filename().string() + '.';
+        for (int i = 0; i < 6; ++i) {
+            name += letters[pick(random)];
+        }
+        const std::filesystem::path path = target.parent_path() / name;
+        // Mode 0666 lets the umask decide, as for any new file of the player's.
+        const int file =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (file < 0) {
+            fail("cannot write", path, errno);
+        }
+        // The sites and the template are copied again at the next start; the best-game file
+        // is copied once, so it reaches the disk before it takes its name.
+        const bool durable = placement == Placement::onlyWhereMissing;
+        bool written = writeAll(file, bytes) && (!durable || ::fsync(file) == 0);
+        int error = errno;
+        if (::close(file) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
+            ::unlink(path.c_str());
+            fail("cannot write", path, error);
+        }
+        return path;
+    }
+    fail("cannot write", target, EEXIST);
+}
+
+// Puts a copy of `source` at `target` by way of a new file: renamed over whatever stands at
+// `target`, or, only where nothing does, linked to that name.
+void placeCopy(const std::filesystem::path& source, const std::filesystem::path& target,
+               Placement placement) {
+    struct stat info {};
+    if (placement == Placement::onlyWhereMissing && ::lstat(target.c_str(), &info) == 0) {
+        return;
+    }
+    const std::filesystem::path fresh = writeNewFile(target, readShippedFile(source), placement);
+    bool placed = false;
+    if (placement == Placement::replace) {
+        placed = ::rename(fresh.c_str(), target.c_str()) == 0;
+    } else {
+        placed = ::link(fresh.c_str(), target.c_str()) == 0 || errno == EEXIST;
+        // A file system without hard links gets the name by a rename, if it is still free.
+        if (!placed && (errno == EPERM || errno == EOPNOTSUPP) &&
+            ::lstat(target.c_str(), &info) != 0) {
+            placed = ::rename(fresh.c_str(), target.c_str()) == 0;
+        }
+    }
+    const int error = errno;
+    if (!placed || placement == Placement::onlyWhereMissing) {
+        ::unlink(fresh.c_str());
+    }
+    if (!placed) {
+        fail("cannot copy the game's data to", target, error);
+    }
+}
+
+std::filesystem::path programPath() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw std::runtime_error("cannot find the program's own place: " + error.message());
+    }
+    return path;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> playerFolderFor(const char* xdgDataHome, const char* home) {
+    if (xdgDataHome != nullptr && std::filesystem::path(xdgDataHome).is_absolute()) {
+        return std::filesystem::path(xdgDataHome) / "vorna";
+    }
+    if (home == nullptr || *home == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(home) / ".local/share/vorna";
+}
+
+std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path& executable,
+                                                    const BuildTree& buildTree) {
+    const std::filesystem::path programFolder = executable.parent_path();
+    std::error_code error;
+    std::vector<std::filesystem::path> candidates;
+    if (!buildTree.programFolder.empty() &&
+        std::filesystem::equivalent(programFolder, buildTree.programFolder, error)) {
+        candidates.push_back(buildTree.dataFolder);
+    }
+    // A program in a games folder (/usr/games) keeps its data with the games too.
+    std::array<std::filesystem::path, 2> installed = {programFolder / "../share/vorna",
+                                                      programFolder / "../share/games/vorna"};
+    if (programFolder.filename() == "games") {
+        std::swap(installed[0], installed[1]);
+    }
+    candidates.insert(candidates.end(), installed.begin(), installed.end());
+    for (const auto& candidate : candidates) {
+        if (std::filesystem::is_regular_file(candidate / templateFile, error)) {
+            return candidate.lexically_normal();
+        }
+    }
+    return std::nullopt;
+}
+
+void preparePlayerFolder(const std::filesystem::path& folder, const std::filesystem::path& data) {
+    makeFolders(folder);
+    for (const std::string_view name : refreshedFiles) {
+        placeCopy(data / name, folder / name, Placement::replace);
+    }
+    placeCopy(data / bestGameFile, folder / bestGameFile, Placement::onlyWhereMissing);
+}
+
+std::filesystem::path gameFolderFor(const Options& options, const BuildTree& buildTree) {
+    if (options.folder) {
+        struct stat info {};
+        if (::stat(options.folder->c_str(), &info) != 0) {
+            fail("cannot play in", *options.folder, errno);
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            fail("cannot play in", *options.folder, ENOTDIR);
+        }
+        return *options.folder;
+    }
+    const auto folder = playerFolderFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!folder) {
+        throw std::runtime_error(
+            "neither XDG_DATA_HOME nor HOME is set, so there is no folder to play in; name one "
+            "with --folder");
+    }
+    const std::filesystem::path program = programPath();
+    const auto data = findDataFolder(program, buildTree);
+    if (!data) {
+        throw std::runtime_error("cannot find the game's data beside " + program.string() +
+                                 " (../share/vorna or ../share/games/vorna)");
+    }
+    preparePlayerFolder(*folder, *data);
+    return *folder;
+}
+
+} // namespace vorna

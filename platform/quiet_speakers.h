@@ -1,0 +1,43 @@
+#pragma once
+
+#include "console/devices.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace vorna {
+
+// The speaker of --mute: every tone is dropped. The console still times the tones, so the game
+// waits for them as it would with sound.
+class MuteSpeaker final : public Speaker {
+public:
+    void startTone(int, std::chrono::microseconds) override {}
+    void silence() override {}
+    void beep() override {}
+};
+
+// The speaker of --visual-bell: each tone and beep of `sound` also flashes the screen, for
+// players who cannot hear it.
+class VisualBell final : public Speaker {
+public:
+    VisualBell(std::unique_ptr<Speaker> sound, std::function<void()> flash)
+        : sound_(std::move(sound)), flash_(std::move(flash)) {}
+
+    void startTone(int frequencyHz, std::chrono::microseconds duration) override {
+        sound_->startTone(frequencyHz, duration);
+        flash_();
+    }
+    void silence() override { sound_->silence(); }
+    void beep() override {
+        sound_->beep();
+        flash_();
+    }
+
+private:
+    std::unique_ptr<Speaker> sound_;
+    std::function<void()> flash_;
+};
+
+} // namespace vorna

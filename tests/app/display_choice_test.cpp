@@ -1,0 +1,61 @@
+#include "app/display_choice.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vorna {
+namespace {
+
+using Kind = Options::DisplayKind;
+
+struct ChoiceCase {
+    Kind requested;
+    Surroundings surroundings;
+    bool windowInBuild;
+    Kind display;
+    std::string refusal;
+};
+
+constexpr Surroundings terminalOnly{true, false};
+constexpr Surroundings terminalAndDisplay{true, true};
+constexpr Surroundings displayOnly{false, true};
+constexpr Surroundings nothing{false, false};
+
+constexpr const char* noTerminal = "no terminal to play in";
+constexpr const char* noWindow = "the window is not available in this build";
+
+TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
+    const std::vector<ChoiceCase> cases = {
+        {Kind::automatic, terminalOnly, false, Kind::terminal, ""},
+        {Kind::automatic, terminalAndDisplay, false, Kind::terminal, ""},
+        {Kind::automatic, terminalAndDisplay, true, Kind::terminal, ""},
+        {Kind::automatic, displayOnly, false, Kind::terminal, noTerminal},
+        {Kind::automatic, displayOnly, true, Kind::window, ""},
+        {Kind::automatic, nothing, false, Kind::terminal, noTerminal},
+        {Kind::automatic, nothing, true, Kind::terminal, noTerminal},
+        {Kind::terminal, terminalAndDisplay, true, Kind::terminal, ""},
+        {Kind::terminal, displayOnly, true, Kind::terminal, noTerminal},
+        {Kind::window, terminalAndDisplay, false, Kind::window, noWindow},
+        {Kind::window, nothing, false, Kind::window, noWindow},
+        // The window device says itself whether it opens.
+        {Kind::window, terminalOnly, true, Kind::window, ""},
+    };
+    for (const ChoiceCase& entry : cases) {
+        const DisplayChoice choice =
+            chooseDisplay(entry.requested, entry.surroundings, entry.windowInBuild);
+        const std::string where = "requested " + std::to_string(static_cast<int>(entry.requested)) +
+                                  ", terminal " + std::to_string(entry.surroundings.terminal) +
+                                  ", display " +
+                                  std::to_string(entry.surroundings.graphicalDisplay) +
+                                  ", window built " + std::to_string(entry.windowInBuild);
+        EXPECT_EQ(choice.refusal, entry.refusal) << where;
+        EXPECT_EQ(choice.refused(), !entry.refusal.empty()) << where;
+        if (!choice.refused()) {
+            EXPECT_EQ(choice.display, entry.display) << where;
+        }
+    }
+}
+
+} // namespace
+} // namespace vorna

@@ -1,0 +1,62 @@
+#include "console/console.h"
+#include "platform/quiet_speakers.h"
+#include "tests/support/scripted_device.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Writes what it is asked to do into a shared log.
+class LoggingSpeaker final : public Speaker {
+public:
+    explicit LoggingSpeaker(std::vector<std::string>& log) : log_(log) {}
+    void startTone(int frequencyHz, std::chrono::microseconds duration) override {
+        log_.push_back("tone " + std::to_string(frequencyHz) + " " +
+                       std::to_string(duration.count()));
+    }
+    void silence() override { log_.push_back("silence"); }
+    void beep() override { log_.push_back("beep"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(VisualBell, EveryToneAndBeepSoundsAndFlashesTheScreen) {
+    std::vector<std::string> log;
+    VisualBell bell(std::make_unique<LoggingSpeaker>(log), [&log] { log.push_back("flash"); });
+    bell.startTone(440, 100ms);
+    bell.beep();
+    bell.silence();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"tone 440 100000", "flash", "beep", "flash", "silence"}));
+}
+
+// The console still waits for each tone to end before the next, so the game keeps its pace.
+TEST(MuteSpeaker, TonesAreSilentButTimedAsBefore) {
+    const auto playTwoTones = [](Speaker* speaker) {
+        testing::ScriptedDevice device;
+        Devices devices = device.devices();
+        Console console(speaker
+                            ? Devices{devices.display, devices.keyboard, *speaker, devices.clock}
+                            : devices);
+        console.playTone(440, 18.2);
+        console.playTone(880, 18.2);
+        return std::make_pair(device.elapsed(), device.tones().size());
+    };
+    MuteSpeaker mute;
+    const auto [mutedTime, mutedTones] = playTwoTones(&mute);
+    const auto [soundedTime, soundedTones] = playTwoTones(nullptr);
+    EXPECT_EQ(soundedTones, 2U);
+    EXPECT_EQ(mutedTones, 0U);
+    EXPECT_GT(soundedTime, 900ms);
+    EXPECT_EQ(mutedTime, soundedTime);
+}
+
+} // namespace
+} // namespace vorna
