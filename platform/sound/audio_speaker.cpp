@@ -54,7 +54,6 @@ bool AudioSpeaker::open() {
     SDL_AudioSpec obtained{};
     device_ = sdl_.functions().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        sdl_.stop(SdlLibrary::Subsystem::audio);
         unavailable_ = true;
         return false;
     }
@@ -82,6 +81,11 @@ void AudioSpeaker::startTone(int frequencyHz, std::chrono::microseconds duration
     if (device_ == 0 && !open()) {
         if (ringBell_) {
             ringBell_();
+        }
+        // Audio that found no device is stopped after the bell: stopping may wait for SDL's
+        // threads.
+        if (sdl_.running(SdlLibrary::Subsystem::audio)) {
+            sdl_.stop(SdlLibrary::Subsystem::audio);
         }
         return;
     }

@@ -41,6 +41,8 @@ public:
 private:
     using SteadyClock = std::chrono::steady_clock;
 
+    // Opens the device at the first tone; false where none opens, SDL's audio then perhaps
+    // still started.
     bool open();
     void close();
     // When what is queued now will have played.

@@ -15,10 +15,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The threads of this process.
+// The threads of this process. One that has been joined may still be listed for a moment while
+// the kernel ends it, so a count that should fall is read until it has, for at most a second.
 std::size_t threadCount() {
     const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+std::size_t threadCountFallenTo(std::size_t expected) {
+    for (int attempt = 0; attempt < 1000 && threadCount() > expected; ++attempt) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return threadCount();
 }
 
 // SDL's disk audio driver writes what the device plays to a file, in real time; the file is
@@ -139,7 +147,8 @@ TEST_F(DiskAudio, TheDeviceClosesOnceTheQueueHasPlayedOutAndOpensAgainForTheNext
     ASSERT_TRUE(settleUntilClosed(speaker, 5s));
     EXPECT_FALSE(speaker.deviceOpen());
     EXPECT_FALSE(sdl_.running(SdlLibrary::Subsystem::audio));
-    EXPECT_EQ(threadCount(), threadsBefore) << "SDL's audio threads end with the device";
+    EXPECT_EQ(threadCountFallenTo(threadsBefore), threadsBefore)
+        << "SDL's audio threads end with the device";
     const int rateHz = speaker.sampleRateHz();
     const Sounded both = measure(samples());
     EXPECT_NEAR(static_cast<double>(both.length) / rateHz, 0.250, 0.001)
