@@ -286,7 +286,7 @@ std::string Console::pollKey() {
         if (!key) {
             presentIfChanged();
             if (emptyPolls_ > 0) {
-                key = waitForKey(idlePollTimeout);
+                key = nextKeyWithin(idlePollTimeout);
             }
         }
         if (!key) {
@@ -312,7 +312,7 @@ KeyEvent Console::nextKeyWaiting() {
     emptyPolls_ = 0;
     presentIfChanged();
     while (typeAhead_.empty()) {
-        if (std::optional<KeyEvent> key = waitForKey(keyWaitTimeout)) {
+        if (std::optional<KeyEvent> key = nextKeyWithin(keyWaitTimeout)) {
             typeAhead_.push_back(*key);
         }
     }
@@ -321,7 +321,7 @@ KeyEvent Console::nextKeyWaiting() {
     return key;
 }
 
-std::optional<KeyEvent> Console::waitForKey(std::chrono::milliseconds timeout) {
+std::optional<KeyEvent> Console::nextKeyWithin(std::chrono::milliseconds timeout) {
     // The speaker lets go of its device while the game waits, when its turn comes.
     if (const auto turn = devices_.speaker.settle()) {
         const auto turnMs = std::chrono::ceil<std::chrono::milliseconds>(*turn);

@@ -71,7 +71,7 @@ private:
 
     KeyEvent nextKeyWaiting();
     // Waits at most `timeout` for a key, and no longer than the speaker's next turn.
-    std::optional<KeyEvent> waitForKey(std::chrono::milliseconds timeout);
+    std::optional<KeyEvent> nextKeyWithin(std::chrono::milliseconds timeout);
     std::string readLine();
     void presentIfChanged();
 
