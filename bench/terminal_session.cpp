@@ -15,6 +15,7 @@
 //   (all parts when none is named; each --game is measured in turn, the built game by default)
 #include "game/flow/phases.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/process_probe.h"
 
 #include <algorithm>
 #include <array>
@@ -796,25 +797,11 @@ private:
     std::uintmax_t offset_ = 0;
 };
 
-// The threads SDL has started in the process: it names them all "SDL...".
-int sdlThreads(pid_t pid) {
-    int count = 0;
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name.rfind("SDL", 0) == 0 ? 1 : 0;
-    }
-    return count;
-}
-
 // The moment no thread of SDL's is left in the process, within `limit`.
 std::optional<Clock::time_point> sdlThreadsGone(pid_t pid, milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
-        if (sdlThreads(pid) == 0) {
+        if (vorna::testing::threadsOf(pid).sdl == 0) {
             return Clock::now();
         }
         std::this_thread::sleep_for(milliseconds{1});
@@ -832,7 +819,7 @@ void measureTone(const Program& program) {
     game.keyBytes(" ");
     std::printf("a refusal tone (50 Hz, 113 ms) through SDL's disk driver\n");
     std::printf("  before the first tone: %d threads, %d of them SDL's\n",
-                snapshot(game.pid()).threads, sdlThreads(game.pid()));
+                snapshot(game.pid()).threads, vorna::testing::threadsOf(game.pid()).sdl);
 
     // Sends Up; the time from the key to the tone's first sample, and to the audio's close
     // (SDL's threads gone), with the length of what the device played.
