@@ -641,6 +641,17 @@ ClosingKey pressClosingKey(GameProcess& process) {
     return {millisecondsBetween(sentAt, exit.exitedAt), exit};
 }
 
+// From the start to the first expedition's command loop.
+void toCommandLoop(GameProcess& game) {
+    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
+    game.keyBytes(" ");
+}
+
+// SDL's disk audio driver, writing what the device plays to `file`.
+Environment diskAudio(const std::filesystem::path& file) {
+    return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}};
+}
+
 void leaveForClosingScreen(GameProcess& game) {
     game.send(escKey);
     game.readUntil("Press any key", quietGap, frameLimit);
@@ -704,10 +715,8 @@ void measureExitAfterTone(const std::vector<Program>& games) {
         for (std::size_t index = 0; index < games.size(); ++index) {
             GameFolder folder;
             GameProcess game(games[index], folder.folder.path(),
-                             {{"SDL_AUDIODRIVER", "disk"},
-                              {"SDL_DISKAUDIOFILE", (folder.folder.path() / "tone.raw").string()}});
-            game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
-            game.keyBytes(" ");
+                             diskAudio(folder.folder.path() / "tone.raw"));
+            toCommandLoop(game);
             game.send(upKey);
             std::this_thread::sleep_for(toneSettles);
             leaveForClosingScreen(game);
@@ -809,15 +818,48 @@ std::optional<Clock::time_point> sdlThreadsGone(pid_t pid, milliseconds limit) {
     return std::nullopt;
 }
 
+// The first tone of a run, each in a fresh session: the key to its first sample through SDL's
+// disk driver, and the key to the bell with the machine's own driver where no device opens.
+void measureFirstTones(const Program& program) {
+    std::vector<double> firstSample;
+    std::vector<double> bell;
+    for (int run = 0; run < toneRuns; ++run) {
+        GameFolder folder;
+        SoundFile sound(folder.folder.path() / "tone.raw");
+        GameProcess game(program, folder.folder.path(), diskAudio(sound.path()),
+                         VORNA_FLUSH_WRITES_LIBRARY);
+        toCommandLoop(game);
+        sound.skipPlayed();
+        const Clock::time_point sentAt = Clock::now();
+        game.send(upKey);
+        if (const auto first = sound.firstSound(milliseconds{1000})) {
+            firstSample.push_back(millisecondsBetween(sentAt, *first));
+        }
+        GameFolder ownFolder;
+        GameProcess own(program, ownFolder.folder.path());
+        toCommandLoop(own);
+        const Clock::time_point ownSentAt = Clock::now();
+        own.send(upKey);
+        if (const auto rung = own.timeOfByte('\a', milliseconds{2000})) {
+            bell.push_back(millisecondsBetween(ownSentAt, *rung));
+        }
+    }
+    std::printf("the first refusal tone of a run, %d fresh runs\n", toneRuns);
+    std::printf("  key to its first sample, disk driver: %s ms\n",
+                spreadText(firstSample, "%.1f").c_str());
+    std::printf("  key to the bell, the machine's own driver: %s ms (rang in %zu of %d runs; "
+                "a run without it opened a device)\n",
+                spreadText(bell, "%.1f").c_str(), bell.size(), toneRuns);
+}
+
 void measureTone(const Program& program) {
+    measureFirstTones(program);
     GameFolder folder;
     SoundFile sound(folder.folder.path() / "tone.raw");
-    GameProcess game(program, folder.folder.path(),
-                     {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.path().string()}},
+    GameProcess game(program, folder.folder.path(), diskAudio(sound.path()),
                      VORNA_FLUSH_WRITES_LIBRARY);
-    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
-    game.keyBytes(" ");
-    std::printf("a refusal tone (50 Hz, 113 ms) through SDL's disk driver\n");
+    toCommandLoop(game);
+    std::printf("refusal tones (50 Hz, 113 ms) in one session through SDL's disk driver\n");
     std::printf("  before the first tone: %d threads, %d of them SDL's\n",
                 snapshot(game.pid()).threads, vorna::testing::threadsOf(game.pid()).sdl);
 
@@ -893,17 +935,10 @@ void measureTone(const Program& program) {
     // The machine's own driver: here the tone may find no device and ring the bell instead.
     GameFolder ownFolder;
     GameProcess own(program, ownFolder.folder.path());
-    own.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
-    own.keyBytes(" ");
-    const Clock::time_point sentAt = Clock::now();
+    toCommandLoop(own);
     own.send(upKey);
-    if (const auto bell = own.timeOfByte('\a', milliseconds{2000})) {
-        std::printf("the machine's own audio driver: no device opens; key to the bell %s\n",
-                    msText(millisecondsBetween(sentAt, *bell)).c_str());
-    } else {
-        std::printf("the machine's own audio driver: no bell (a device opened)\n");
-    }
     std::this_thread::sleep_for(toneSettles);
+    std::printf("a refusal tone through the machine's own audio driver\n");
     printIdle("command loop after the tone", own);
     leaveForClosingScreen(own);
     std::printf("  key on the closing screen to the exit: %.2f ms\n",
