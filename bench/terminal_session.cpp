@@ -36,7 +36,6 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -548,6 +547,35 @@ TaskTotals taskTotals(pid_t pid) {
     return totals;
 }
 
+// Sends the key on the closing screen (the baseline's only key) and times the process's end.
+struct ClosingKey {
+    double toExitMs = 0;
+    ExitReport exit;
+};
+
+ClosingKey pressClosingKey(GameProcess& process) {
+    const Clock::time_point sentAt = Clock::now();
+    process.send(" ");
+    const ExitReport exit = process.waitForExit();
+    return {millisecondsBetween(sentAt, exit.exitedAt), exit};
+}
+
+// From the start to the first expedition's command loop.
+void toCommandLoop(GameProcess& game) {
+    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
+    game.keyBytes(" ");
+}
+
+// SDL's disk audio driver, writing what the device plays to `file`.
+Environment diskAudio(const std::filesystem::path& file) {
+    return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}};
+}
+
+void leaveForClosingScreen(GameProcess& game) {
+    game.send(escKey);
+    game.readUntil("Press any key", quietGap, frameLimit);
+}
+
 void measureBytes(const Program& program, FirstSite site) {
     const std::vector<ScriptKey> keys = longSession(site);
     checkOnScriptedDevice(keys);
@@ -566,10 +594,8 @@ void measureBytes(const Program& program, FirstSite site) {
         (key.kind.rfind("arrow", 0) == 0 ? allArrows : allTools).push_back(bytes);
     }
     const TaskTotals after = taskTotals(game.pid());
-    game.send(escKey);
-    game.readUntil("Press any key", quietGap, frameLimit);
-    game.send(" ");
-    const ExitReport exit = game.waitForExit();
+    leaveForClosingScreen(game);
+    const ExitReport exit = pressClosingKey(game).exit;
     std::printf("bytes written to the terminal (80x25, xterm-256color, UTF-8)\n");
     std::printf("  %-26s %zu bytes\n", "first screen (briefing)", firstScreen);
     std::printf("  %-26s %zu bytes\n", "expedition screen", expeditionScreen);
@@ -621,40 +647,9 @@ void measureIdle(const Program& program, FirstSite site) {
     printIdle("find (waiting for Enter)", game);
     game.send(enterKey);
     game.readUntilQuiet(milliseconds{200});
-    game.send(escKey);
-    game.readUntil("Press any key", quietGap, frameLimit);
+    leaveForClosingScreen(game);
     printIdle("closing screen", game);
-    game.send(" ");
-    game.waitForExit();
-}
-
-// Sends the key on the closing screen (the baseline's only key) and times the process's end.
-struct ClosingKey {
-    double toExitMs = 0;
-    ExitReport exit;
-};
-
-ClosingKey pressClosingKey(GameProcess& process) {
-    const Clock::time_point sentAt = Clock::now();
-    process.send(" ");
-    const ExitReport exit = process.waitForExit();
-    return {millisecondsBetween(sentAt, exit.exitedAt), exit};
-}
-
-// From the start to the first expedition's command loop.
-void toCommandLoop(GameProcess& game) {
-    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
-    game.keyBytes(" ");
-}
-
-// SDL's disk audio driver, writing what the device plays to `file`.
-Environment diskAudio(const std::filesystem::path& file) {
-    return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}};
-}
-
-void leaveForClosingScreen(GameProcess& game) {
-    game.send(escKey);
-    game.readUntil("Press any key", quietGap, frameLimit);
+    pressClosingKey(game);
 }
 
 // Start-up, memory and exit of each program, the programs in turn in every run so that the
