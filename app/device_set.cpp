@@ -1,7 +1,7 @@
 #include "app/device_set.h"
 
-#include "platform/quiet_speakers.h"
 #include "platform/sound/audio_speaker.h"
+#include "platform/sound/quiet_speakers.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/terminal.h"
 

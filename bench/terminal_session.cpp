@@ -1,12 +1,21 @@
 // The real game on a pseudo-terminal of 80 x 25 (TERM=xterm-256color, LANG=C.UTF-8), with the
 // time of day frozen by libfaketime so that the seed, and with it the site, is the same on
-// every run. Prints:
+// every run. Beside the game runs a trivial curses program as the baseline, in the same
+// environment. Prints:
 //   bytes    bytes written to the terminal per key, by kind of key, over a long session
-//   idle     CPU of the whole process while it waits: briefing, command loop, find, closing
-//   startup  time from start to the first complete screen, and peak memory
-// Usage: terminal_session [bytes|idle|startup]...   (all three when none is named)
+//   idle     CPU, threads and wake-ups of the whole process while it waits: briefing, command
+//            loop, find, closing screen
+//   startup  start to the first complete screen, memory and libraries at that screen, and the
+//            key on the closing screen to the process's exit; the baseline beside it
+//   exit     the key on the closing screen to the exit, after a tone has played out
+//   tone     a tone through SDL's disk driver: from the key to its first sample, how long the
+//            audio stays open, threads and wake-ups after it, its length; the bell where the
+//            machine's own driver opens no device
+// Usage: terminal_session [--game PATH]... [bytes|idle|startup|exit|tone]...
+//   (all parts when none is named; each --game is measured in turn, the built game by default)
 #include "game/flow/phases.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/process_probe.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,7 +52,11 @@ constexpr vorna::TimeOfDay frozenTimeOfDay{12, 0, 0, 0};
 constexpr milliseconds quietGap{30};
 constexpr milliseconds frameLimit{3000};
 constexpr int idleSeconds = 10;
-constexpr int startupRuns = 20;
+constexpr int startupRuns = 30;
+constexpr int toneRuns = 10;
+constexpr int exitRuns = 20;
+// Longer than a refusal tone (113 ms) and the speaker's grace after it (500 ms).
+constexpr milliseconds toneSettles{1500};
 
 // Keys as an xterm sends them with the keypad in application mode, as curses sets it.
 constexpr std::string_view upKey = "\x1bOA";
@@ -68,15 +82,62 @@ struct GameFolder {
     }
 };
 
+// A program the bench runs: the game, or the baseline beside it.
+struct Program {
+    std::string label;
+    std::string path;
+    bool game = true;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 struct ExitReport {
     int status = 0;
     long maxRssKb = 0;
+    Clock::time_point exitedAt;
 };
 
-// The game binary on its own pseudo-terminal.
+// What /proc tells about a running process.
+struct ProcessSnapshot {
+    long peakKb = 0; // VmHWM
+    long rssKb = 0;  // VmRSS
+    int threads = 0;
+    int sharedObjects = 0; // distinct shared libraries mapped
+};
+
+ProcessSnapshot snapshot(pid_t pid) {
+    ProcessSnapshot result;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        const auto number = [&] { return std::stol(line.substr(line.find(':') + 1)); };
+        if (line.rfind("VmHWM:", 0) == 0) {
+            result.peakKb = number();
+        } else if (line.rfind("VmRSS:", 0) == 0) {
+            result.rssKb = number();
+        } else if (line.rfind("Threads:", 0) == 0) {
+            result.threads = static_cast<int>(number());
+        }
+    }
+    std::ifstream maps(proc + "/maps");
+    std::vector<std::string> objects;
+    for (std::string line; std::getline(maps, line);) {
+        const auto path = line.find('/');
+        if (path != std::string::npos && line.find(".so", path) != std::string::npos) {
+            objects.push_back(line.substr(path));
+        }
+    }
+    std::sort(objects.begin(), objects.end());
+    result.sharedObjects =
+        static_cast<int>(std::unique(objects.begin(), objects.end()) - objects.begin());
+    return result;
+}
+
+// A program on its own pseudo-terminal, started in `folder`.
 class GameProcess {
 public:
-    explicit GameProcess(const std::filesystem::path& folder) {
+    GameProcess(const Program& program, const std::filesystem::path& folder,
+                const Environment& environment = {}, const std::string& preload = {}) {
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
@@ -95,9 +156,25 @@ public:
             setenv("TZ", "UTC", 1);
             setenv("FAKETIME", fake.c_str(), 1);
             setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-            setenv("LD_PRELOAD", VORNA_FAKETIME_LIBRARY, 1);
-            execl(VORNA_BINARY, VORNA_BINARY, "--folder", ".", static_cast<char*>(nullptr));
+            const std::string preloads =
+                std::string(VORNA_FAKETIME_LIBRARY) + (preload.empty() ? "" : ":" + preload);
+            setenv("LD_PRELOAD", preloads.c_str(), 1);
+            for (const auto& [name, value] : environment) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            // The game plays in the folder it is started in; the baseline takes no options.
+            if (program.game) {
+                execl(program.path.c_str(), program.path.c_str(), "--folder", ".",
+                      static_cast<char*>(nullptr));
+            } else {
+                execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
+            }
             _exit(127);
+        }
+        // The process's end as a descriptor to poll, so that its moment is known exactly.
+        exitFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (exitFd_ < 0) {
+            fail("pidfd_open failed");
         }
     }
 
@@ -106,8 +183,10 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (master_ >= 0) {
-            close(master_);
+        for (const int fd : {master_, exitFd_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
         }
     }
     GameProcess(const GameProcess&) = delete;
@@ -133,13 +212,9 @@ public:
             if (result <= 0 || Clock::now() > deadline) {
                 return bytes;
             }
-            std::array<char, 65536> buffer{};
-            const ssize_t count = read(master_, buffer.data(), buffer.size());
-            if (count <= 0) {
+            if (!readSome(bytes)) {
                 return bytes;
             }
-            lastByteAt_ = Clock::now();
-            bytes.append(buffer.data(), static_cast<std::size_t>(count));
         }
     }
 
@@ -154,6 +229,24 @@ public:
             bytes += readUntilQuiet(gap, limit);
         }
         return bytes;
+    }
+
+    // The moment `byte` comes, reading at most for `limit`.
+    std::optional<Clock::time_point> timeOfByte(char byte, milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            pollfd ready{master_, POLLIN, 0};
+            if (poll(&ready, 1, 1) > 0) {
+                std::string bytes;
+                if (!readSome(bytes)) {
+                    return std::nullopt;
+                }
+                if (bytes.find(byte) != std::string::npos) {
+                    return lastByteAt_;
+                }
+            }
+        }
+        return std::nullopt;
     }
 
     void send(std::string_view keys) {
@@ -187,21 +280,39 @@ public:
     ExitReport waitForExit() {
         // Drain the terminal while waiting, or a last frame could block the game on write.
         for (auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline;) {
-            int status = 0;
-            rusage usage{};
-            const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-            if (done == pid_) {
-                pid_ = -1;
-                return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+            std::array<pollfd, 2> ready{{{master_, POLLIN, 0}, {exitFd_, POLLIN, 0}}};
+            if (poll(ready.data(), ready.size(), 100) <= 0) {
+                continue;
             }
-            readUntilQuiet(milliseconds{10}, milliseconds{100});
+            if ((ready[1].revents & POLLIN) != 0) {
+                const Clock::time_point exitedAt = Clock::now();
+                int status = 0;
+                rusage usage{};
+                wait4(pid_, &status, 0, &usage);
+                pid_ = -1;
+                return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss, exitedAt};
+            }
+            std::string ignored;
+            readSome(ignored);
         }
-        fail("the game did not end");
+        fail("the program did not end");
     }
 
 private:
+    bool readSome(std::string& bytes) {
+        std::array<char, 65536> buffer{};
+        const ssize_t count = read(master_, buffer.data(), buffer.size());
+        if (count <= 0) {
+            return false;
+        }
+        lastByteAt_ = Clock::now();
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+        return true;
+    }
+
     pid_t pid_ = -1;
     int master_ = -1;
+    int exitFd_ = -1;
     Clock::time_point started_;
     Clock::time_point lastByteAt_;
 };
@@ -361,6 +472,20 @@ void checkOnScriptedDevice(const std::vector<ScriptKey>& keys) {
                 static_cast<double>(fixture.game.state.wealth));
 }
 
+// Pressing Up at the start of the first expedition is refused with a tone.
+void checkUpIsRefused() {
+    vorna::testing::GameFixture fixture;
+    fixture.useShippedData();
+    fixture.device.setTimeOfDay(frozenTimeOfDay);
+    fixture.startAtCommandLoop();
+    fixture.device.press(vorna::ScanCode::up);
+    fixture.device.type(vorna::ControlCode::escape);
+    vorna::runCommandLoop(fixture.game);
+    if (fixture.device.tones().size() != 1) {
+        fail("Up at the start of the first expedition sounds no refusal tone");
+    }
+}
+
 // ---- Figures -------------------------------------------------------------------------------
 
 void printSpread(const std::string& label, std::vector<std::size_t> values) {
@@ -370,6 +495,38 @@ void printSpread(const std::string& label, std::vector<std::size_t> values) {
     };
     std::printf("  %-26s %4zu keys  median %6zu  p90 %6zu  max %6zu bytes\n", label.c_str(),
                 values.size(), at(0.5), at(0.9), values.back());
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// "min a, median b, max c" of a set of figures, each printed with `format`.
+std::string spreadText(std::vector<double> values, const char* format) {
+    if (values.empty()) {
+        return "none";
+    }
+    std::sort(values.begin(), values.end());
+    std::array<char, 160> text{};
+    const std::string pattern =
+        std::string("min ") + format + ", median " + format + ", max " + format;
+    std::snprintf(text.data(), text.size(), pattern.c_str(), values.front(),
+                  values[values.size() / 2], values.back());
+    return text.data();
+}
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+std::string msText(std::optional<double> ms) {
+    if (!ms) {
+        return "none";
+    }
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.1f ms", *ms);
+    return text.data();
 }
 
 // Run time in ns and context switches, summed over the process's threads.
@@ -396,11 +553,40 @@ TaskTotals taskTotals(pid_t pid) {
     return totals;
 }
 
-void measureBytes(FirstSite site) {
+// Sends the key on the closing screen (the baseline's only key) and times the process's end.
+struct ClosingKey {
+    double toExitMs = 0;
+    ExitReport exit;
+};
+
+ClosingKey pressClosingKey(GameProcess& process) {
+    const Clock::time_point sentAt = Clock::now();
+    process.send(" ");
+    const ExitReport exit = process.waitForExit();
+    return {millisecondsBetween(sentAt, exit.exitedAt), exit};
+}
+
+// From the start to the first expedition's command loop.
+void toCommandLoop(GameProcess& game) {
+    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
+    game.keyBytes(" ");
+}
+
+// SDL's disk audio driver, writing what the device plays to `file`.
+Environment diskAudio(const std::filesystem::path& file) {
+    return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", file.string()}};
+}
+
+void leaveForClosingScreen(GameProcess& game) {
+    game.send(escKey);
+    game.readUntil("Press any key", quietGap, frameLimit);
+}
+
+void measureBytes(const Program& program, FirstSite site) {
     const std::vector<ScriptKey> keys = longSession(site);
     checkOnScriptedDevice(keys);
     GameFolder folder;
-    GameProcess game(folder.folder.path());
+    GameProcess game(program, folder.folder.path());
     const std::size_t firstScreen =
         game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000}).size();
     const std::size_t expeditionScreen = game.keyBytes(" ");
@@ -414,10 +600,8 @@ void measureBytes(FirstSite site) {
         (key.kind.rfind("arrow", 0) == 0 ? allArrows : allTools).push_back(bytes);
     }
     const TaskTotals after = taskTotals(game.pid());
-    game.send(escKey);
-    game.readUntil("Press any key", quietGap, frameLimit);
-    game.send(" ");
-    const ExitReport exit = game.waitForExit();
+    leaveForClosingScreen(game);
+    const ExitReport exit = pressClosingKey(game).exit;
     std::printf("bytes written to the terminal (80x25, xterm-256color, UTF-8)\n");
     std::printf("  %-26s %zu bytes\n", "first screen (briefing)", firstScreen);
     std::printf("  %-26s %zu bytes\n", "expedition screen", expeditionScreen);
@@ -438,15 +622,17 @@ void printIdle(const std::string& label, GameProcess& game) {
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double after = game.cpuSeconds();
     const TaskTotals tasksAfter = taskTotals(game.pid());
-    std::printf("  %-26s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.0f wakeups/s\n",
+    std::printf("  %-34s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.0f wakeups/s  "
+                "%d threads\n",
                 label.c_str(), 100.0 * (after - before) / idleSeconds,
                 100.0 * (tasksAfter.runSeconds - tasksBefore.runSeconds) / idleSeconds,
-                static_cast<double>(tasksAfter.switches - tasksBefore.switches) / idleSeconds);
+                static_cast<double>(tasksAfter.switches - tasksBefore.switches) / idleSeconds,
+                snapshot(game.pid()).threads);
 }
 
-void measureIdle(FirstSite site) {
+void measureIdle(const Program& program, FirstSite site) {
     GameFolder folder;
-    GameProcess game(folder.folder.path());
+    GameProcess game(program, folder.folder.path());
     game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
     std::printf("idle CPU, whole process, %d s each (target below 0.5%% of one core)\n",
                 idleSeconds);
@@ -461,63 +647,357 @@ void measureIdle(FirstSite site) {
     }
     game.send("P");
     game.readUntil("CONGRATULATIONS", quietGap, frameLimit);
-    // The find tone goes on for about 283 ms after the panel stands.
-    std::this_thread::sleep_for(milliseconds{500});
+    // The find tone goes on for about 283 ms after the panel stands, and the audio is let go
+    // of some time after that.
+    std::this_thread::sleep_for(toneSettles);
     printIdle("find (waiting for Enter)", game);
     game.send(enterKey);
     game.readUntilQuiet(milliseconds{200});
-    game.send(escKey);
-    game.readUntil("Press any key", quietGap, frameLimit);
+    leaveForClosingScreen(game);
     printIdle("closing screen", game);
-    game.send(" ");
-    game.waitForExit();
+    pressClosingKey(game);
 }
 
-void measureStartup() {
-    std::vector<double> startMs;
-    std::vector<long> rssKb;
+// Start-up, memory and exit of each program, the programs in turn in every run so that the
+// machine's load falls on them alike.
+void measureStartup(const std::vector<Program>& programs) {
+    struct Figures {
+        std::vector<double> startMs, exitMs, peakKb, rssKb, sharedObjects, threads, maxRssKb;
+    };
+    std::vector<Figures> figures(programs.size());
     for (int run = 0; run < startupRuns; ++run) {
-        GameFolder folder;
-        GameProcess game(folder.folder.path());
-        game.readUntil("STARTS.", milliseconds{100}, milliseconds{10000});
-        startMs.push_back(
-            std::chrono::duration<double, std::milli>(game.lastByteAt() - game.started()).count());
-        game.keyBytes(" ");
-        game.send(escKey);
-        game.readUntil("Press any key", quietGap, frameLimit);
-        game.send(" ");
-        rssKb.push_back(game.waitForExit().maxRssKb);
+        for (std::size_t index = 0; index < programs.size(); ++index) {
+            Figures& figure = figures[index];
+            GameFolder folder;
+            GameProcess process(programs[index], folder.folder.path());
+            process.readUntil("STARTS.", milliseconds{100}, milliseconds{10000});
+            figure.startMs.push_back(millisecondsBetween(process.started(), process.lastByteAt()));
+            const ProcessSnapshot shown = snapshot(process.pid());
+            figure.peakKb.push_back(static_cast<double>(shown.peakKb));
+            figure.rssKb.push_back(static_cast<double>(shown.rssKb));
+            figure.sharedObjects.push_back(shown.sharedObjects);
+            figure.threads.push_back(shown.threads);
+            if (programs[index].game) {
+                process.keyBytes(" ");
+                leaveForClosingScreen(process);
+            }
+            const ClosingKey closing = pressClosingKey(process);
+            figure.exitMs.push_back(closing.toExitMs);
+            figure.maxRssKb.push_back(static_cast<double>(closing.exit.maxRssKb));
+        }
     }
-    std::sort(startMs.begin(), startMs.end());
-    std::sort(rssKb.begin(), rssKb.end());
-    std::printf("start to first complete screen, %d runs: min %.1f ms, median %.1f ms, max "
-                "%.1f ms\n",
-                startupRuns, startMs.front(), startMs[startMs.size() / 2], startMs.back());
-    std::printf("peak memory (max RSS) of a start, briefing, Esc, closing screen: median %ld "
-                "KiB, max %ld KiB\n",
-                rssKb[rssKb.size() / 2], rssKb.back());
+    const double baselineStartMs = median(figures.front().startMs);
+    std::printf("start-up, memory and exit, %d runs each, the programs in turn\n", startupRuns);
+    for (std::size_t index = 0; index < programs.size(); ++index) {
+        const Figures& figure = figures[index];
+        std::printf("  %s\n", programs[index].label.c_str());
+        std::printf("    start to the first complete screen: %s ms (median %.2f x the "
+                    "baseline's)\n",
+                    spreadText(figure.startMs, "%.1f").c_str(),
+                    median(figure.startMs) / baselineStartMs);
+        std::printf("    at the first screen: peak memory %s KiB, resident %s KiB, %s shared "
+                    "libraries, %s threads\n",
+                    spreadText(figure.peakKb, "%.0f").c_str(),
+                    spreadText(figure.rssKb, "%.0f").c_str(),
+                    spreadText(figure.sharedObjects, "%.0f").c_str(),
+                    spreadText(figure.threads, "%.0f").c_str());
+        std::printf("    key on the closing screen to the exit: %s ms\n",
+                    spreadText(figure.exitMs, "%.2f").c_str());
+        std::printf("    peak memory of the whole run (max RSS): %s KiB\n",
+                    spreadText(figure.maxRssKb, "%.0f").c_str());
+    }
+}
+
+// The key on the closing screen to the exit once a tone has sounded and played out, the games in
+// turn in every run.
+void measureExitAfterTone(const std::vector<Program>& games) {
+    std::vector<std::vector<double>> exitMs(games.size());
+    for (int run = 0; run < exitRuns; ++run) {
+        for (std::size_t index = 0; index < games.size(); ++index) {
+            GameFolder folder;
+            GameProcess game(games[index], folder.folder.path(),
+                             diskAudio(folder.folder.path() / "tone.raw"));
+            toCommandLoop(game);
+            game.send(upKey);
+            std::this_thread::sleep_for(toneSettles);
+            leaveForClosingScreen(game);
+            exitMs[index].push_back(pressClosingKey(game).toExitMs);
+        }
+    }
+    std::printf("key on the closing screen to the exit, %d runs each, after a refusal tone has "
+                "played out (disk driver)\n",
+                exitRuns);
+    for (std::size_t index = 0; index < games.size(); ++index) {
+        std::printf("  %s: %s ms\n", games[index].label.c_str(),
+                    spreadText(exitMs[index], "%.2f").c_str());
+    }
+}
+
+// SDL's disk audio driver writes what the device plays to a file; the preloaded flusher brings
+// it up to date after every buffer. A device that opens makes the file anew.
+class SoundFile {
+public:
+    // The rate the game asks for, which the disk driver takes.
+    static constexpr int rateHz = 44100;
+
+    explicit SoundFile(std::filesystem::path path) : path_(std::move(path)) {}
+    const std::filesystem::path& path() const { return path_; }
+
+    // What was played so far does not count.
+    void skipPlayed() { offset_ = size(); }
+    // The file of a device that has closed goes; the next device makes it anew.
+    void remove() {
+        std::filesystem::remove(path_);
+        offset_ = 0;
+    }
+
+    // The moment a sample other than silence comes, after what was skipped.
+    std::optional<Clock::time_point> firstSound(milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            const std::uintmax_t now = size();
+            if (now < offset_) {
+                offset_ = 0;
+            }
+            if (now > offset_ && hasSound(offset_, now)) {
+                return Clock::now();
+            }
+            offset_ = now - now % 2;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return std::nullopt;
+    }
+
+    // Seconds from the first sample other than silence to the last.
+    double soundSeconds() const {
+        const auto samples = read(0, size());
+        const auto sounding = [](std::int16_t sample) { return sample != 0; };
+        const auto first = std::find_if(samples.begin(), samples.end(), sounding);
+        if (first == samples.end()) {
+            return 0;
+        }
+        const auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
+        return static_cast<double>(last - first) / rateHz;
+    }
+
+private:
+    std::uintmax_t size() const {
+        std::error_code error;
+        const std::uintmax_t bytes = std::filesystem::file_size(path_, error);
+        return error ? 0 : bytes;
+    }
+
+    std::vector<std::int16_t> read(std::uintmax_t from, std::uintmax_t to) const {
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        std::vector<std::int16_t> samples((to - from) / 2);
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * 2));
+        samples.resize(static_cast<std::size_t>(in.gcount()) / 2);
+        return samples;
+    }
+
+    bool hasSound(std::uintmax_t from, std::uintmax_t to) const {
+        const auto samples = read(from, to);
+        return std::any_of(samples.begin(), samples.end(),
+                           [](std::int16_t sample) { return sample != 0; });
+    }
+
+    std::filesystem::path path_;
+    std::uintmax_t offset_ = 0;
+};
+
+// The moment no thread of SDL's is left in the process, within `limit`.
+std::optional<Clock::time_point> sdlThreadsGone(pid_t pid, milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (vorna::testing::threadsOf(pid).sdl == 0) {
+            return Clock::now();
+        }
+        std::this_thread::sleep_for(milliseconds{1});
+    }
+    return std::nullopt;
+}
+
+// The first tone of a run, each in a fresh session: the key to its first sample through SDL's
+// disk driver, and the key to the bell with the machine's own driver where no device opens.
+void measureFirstTones(const Program& program) {
+    std::vector<double> firstSample;
+    std::vector<double> bell;
+    for (int run = 0; run < toneRuns; ++run) {
+        GameFolder folder;
+        SoundFile sound(folder.folder.path() / "tone.raw");
+        GameProcess game(program, folder.folder.path(), diskAudio(sound.path()),
+                         VORNA_FLUSH_WRITES_LIBRARY);
+        toCommandLoop(game);
+        sound.skipPlayed();
+        const Clock::time_point sentAt = Clock::now();
+        game.send(upKey);
+        if (const auto first = sound.firstSound(milliseconds{1000})) {
+            firstSample.push_back(millisecondsBetween(sentAt, *first));
+        }
+        GameFolder ownFolder;
+        GameProcess own(program, ownFolder.folder.path());
+        toCommandLoop(own);
+        const Clock::time_point ownSentAt = Clock::now();
+        own.send(upKey);
+        if (const auto rung = own.timeOfByte('\a', milliseconds{2000})) {
+            bell.push_back(millisecondsBetween(ownSentAt, *rung));
+        }
+    }
+    std::printf("the first refusal tone of a run, %d fresh runs\n", toneRuns);
+    std::printf("  key to its first sample, disk driver: %s ms\n",
+                spreadText(firstSample, "%.1f").c_str());
+    std::printf("  key to the bell, the machine's own driver: %s ms (rang in %zu of %d runs; "
+                "a run without it opened a device)\n",
+                spreadText(bell, "%.1f").c_str(), bell.size(), toneRuns);
+}
+
+void measureTone(const Program& program) {
+    measureFirstTones(program);
+    GameFolder folder;
+    SoundFile sound(folder.folder.path() / "tone.raw");
+    GameProcess game(program, folder.folder.path(), diskAudio(sound.path()),
+                     VORNA_FLUSH_WRITES_LIBRARY);
+    toCommandLoop(game);
+    std::printf("refusal tones (50 Hz, 113 ms) in one session through SDL's disk driver\n");
+    std::printf("  before the first tone: %d threads, %d of them SDL's\n",
+                snapshot(game.pid()).threads, vorna::testing::threadsOf(game.pid()).sdl);
+
+    // Sends Up; the time from the key to the tone's first sample, and to the audio's close
+    // (SDL's threads gone), with the length of what the device played.
+    struct Heard {
+        std::optional<double> latencyMs;
+        std::optional<double> closedAfterMs;
+        double soundMs = 0;
+    };
+    const auto refusal = [&](bool waitForClose) {
+        sound.skipPlayed();
+        const Clock::time_point sentAt = Clock::now();
+        game.send(upKey);
+        Heard heard;
+        if (const auto first = sound.firstSound(milliseconds{1000})) {
+            heard.latencyMs = millisecondsBetween(sentAt, *first);
+        }
+        if (!waitForClose) {
+            return heard;
+        }
+        const auto closed = sdlThreadsGone(game.pid(), milliseconds{3000});
+        heard.soundMs = 1000 * sound.soundSeconds();
+        if (closed) {
+            heard.closedAfterMs = millisecondsBetween(sentAt, *closed);
+            sound.remove();
+        }
+        return heard;
+    };
+    const Heard first = refusal(true);
+    std::printf("  first tone: key to first sample %s; audio closed %s after the key (none: "
+                "still open 3 s on); %.1f ms of sound\n",
+                msText(first.latencyMs).c_str(), msText(first.closedAfterMs).c_str(),
+                first.soundMs);
+    printIdle("command loop after the tone", game);
+
+    std::vector<double> again;
+    std::vector<double> closedAfter;
+    std::vector<double> soundMs;
+    std::vector<double> whileOpen;
+    for (int run = 0; run < toneRuns; ++run) {
+        const Heard heard = refusal(true);
+        if (heard.latencyMs) {
+            again.push_back(*heard.latencyMs);
+        }
+        if (heard.closedAfterMs) {
+            closedAfter.push_back(*heard.closedAfterMs);
+            soundMs.push_back(heard.soundMs);
+        }
+    }
+    for (int run = 0; run < toneRuns; ++run) {
+        refusal(false);
+        // The first tone has played out; the second comes within the grace.
+        std::this_thread::sleep_for(milliseconds{300});
+        if (const auto latency = refusal(true).latencyMs) {
+            whileOpen.push_back(*latency);
+        }
+    }
+    std::printf("  key to first sample, %d tones after the audio closed: %s ms\n", toneRuns,
+                spreadText(again, "%.1f").c_str());
+    std::printf("  key to first sample, %d tones while it is still open: %s ms\n", toneRuns,
+                spreadText(whileOpen, "%.1f").c_str());
+    std::printf("  audio closed after the key: %s ms; sound played before the close: %s ms\n",
+                spreadText(closedAfter, "%.0f").c_str(), spreadText(soundMs, "%.1f").c_str());
+    const ProcessSnapshot after = snapshot(game.pid());
+    std::printf("  after the tones: %d threads, resident %ld KiB, peak %ld KiB, %d shared "
+                "libraries\n",
+                after.threads, after.rssKb, after.peakKb, after.sharedObjects);
+    leaveForClosingScreen(game);
+    std::printf("  key on the closing screen to the exit, after the tones: %.2f ms\n",
+                pressClosingKey(game).toExitMs);
+
+    // The machine's own driver: here the tone may find no device and ring the bell instead.
+    GameFolder ownFolder;
+    GameProcess own(program, ownFolder.folder.path());
+    toCommandLoop(own);
+    own.send(upKey);
+    std::this_thread::sleep_for(toneSettles);
+    std::printf("a refusal tone through the machine's own audio driver\n");
+    printIdle("command loop after the tone", own);
+    leaveForClosingScreen(own);
+    std::printf("  key on the closing screen to the exit: %.2f ms\n",
+                pressClosingKey(own).toExitMs);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> parts(argv + 1, argv + argc);
+    const Program baseline{"baseline: trivial curses program", VORNA_PLAIN_CURSES, false};
+    std::vector<Program> games;
+    std::vector<std::string> parts;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == "--game" && index + 1 < argc) {
+            // The game starts in its own folder: a relative path would lead nowhere there.
+            const std::string path = std::filesystem::absolute(argv[++index]).string();
+            games.push_back({"game " + path, path, true});
+        } else {
+            parts.push_back(argument);
+        }
+    }
+    if (games.empty()) {
+        games.push_back({"game " + std::string(VORNA_BINARY), VORNA_BINARY, true});
+    }
     if (parts.empty()) {
-        parts = {"bytes", "idle", "startup"};
+        parts = {"bytes", "idle", "startup", "exit", "tone"};
     }
     try {
         const FirstSite site = firstSite();
         std::printf("first site for %s: treasure at grid row %d, column %d\n",
                     std::string(frozenTime).c_str(), site.treasureRow, site.treasureColumn);
         for (const std::string& part : parts) {
-            if (part == "bytes") {
-                measureBytes(site);
-            } else if (part == "idle") {
-                measureIdle(site);
-            } else if (part == "startup") {
-                measureStartup();
+            if (part == "startup") {
+                std::vector<Program> programs{baseline};
+                programs.insert(programs.end(), games.begin(), games.end());
+                measureStartup(programs);
+            } else if (part == "exit") {
+                checkUpIsRefused();
+                measureExitAfterTone(games);
+            } else if (part == "bytes" || part == "idle" || part == "tone") {
+                if (part == "tone") {
+                    checkUpIsRefused();
+                }
+                for (const Program& game : games) {
+                    std::printf("%s\n", game.label.c_str());
+                    if (part == "bytes") {
+                        measureBytes(game, site);
+                    } else if (part == "idle") {
+                        measureIdle(game, site);
+                    } else {
+                        measureTone(game);
+                    }
+                    std::fflush(stdout);
+                }
             } else {
-                std::fprintf(stderr, "usage: terminal_session [bytes|idle|startup]...\n");
+                std::fprintf(stderr, "usage: terminal_session [--game PATH]... "
+                                     "[bytes|idle|startup|exit|tone]...\n");
                 return 2;
             }
             std::fflush(stdout);

@@ -286,7 +286,7 @@ std::string Console::pollKey() {
         if (!key) {
             presentIfChanged();
             if (emptyPolls_ > 0) {
-                key = devices_.keyboard.nextKey(idlePollTimeout);
+                key = nextKeyWithin(idlePollTimeout);
             }
         }
         if (!key) {
@@ -312,13 +312,22 @@ KeyEvent Console::nextKeyWaiting() {
     emptyPolls_ = 0;
     presentIfChanged();
     while (typeAhead_.empty()) {
-        if (std::optional<KeyEvent> key = devices_.keyboard.nextKey(keyWaitTimeout)) {
+        if (std::optional<KeyEvent> key = nextKeyWithin(keyWaitTimeout)) {
             typeAhead_.push_back(*key);
         }
     }
     const KeyEvent key = typeAhead_.front();
     typeAhead_.pop_front();
     return key;
+}
+
+std::optional<KeyEvent> Console::nextKeyWithin(std::chrono::milliseconds timeout) {
+    // The speaker lets go of its device while the game waits, when its turn comes.
+    if (const auto turn = devices_.speaker.settle()) {
+        const auto turnMs = std::chrono::ceil<std::chrono::milliseconds>(*turn);
+        timeout = std::min(timeout, std::max(turnMs, std::chrono::milliseconds{1}));
+    }
+    return devices_.keyboard.nextKey(timeout);
 }
 
 void Console::flushKeys() {

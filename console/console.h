@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,8 @@ private:
     void systemNextRow();
 
     KeyEvent nextKeyWaiting();
+    // Waits at most `timeout` for a key, and no longer than the speaker's next turn.
+    std::optional<KeyEvent> nextKeyWithin(std::chrono::milliseconds timeout);
     std::string readLine();
     void presentIfChanged();
 

@@ -74,6 +74,11 @@ public:
     virtual void silence() = 0;
     // The short beep of control code 7 and of refused line-editor keys.
     virtual void beep() = 0;
+    // Lets go of what sounding holds (an audio device and what runs for it) once the tones
+    // have played out and a short grace has passed. Returns how long until it wants to be
+    // called again; nothing while it holds nothing. The console calls it whenever it waits for
+    // a key, and waits no longer than that.
+    virtual std::optional<std::chrono::microseconds> settle() = 0;
 };
 
 struct TimeOfDay {

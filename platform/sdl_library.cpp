@@ -1,8 +1,11 @@
 #include "platform/sdl_library.h"
 
-#include <SDL.h>
+#include "platform/sdl_functions.h"
+
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vorna {
 
@@ -12,6 +15,16 @@ void discardLog(void*, int, SDL_LogPriority, const char*) {}
 
 Uint32 flagOf(SdlLibrary::Subsystem subsystem) {
     return subsystem == SdlLibrary::Subsystem::audio ? SDL_INIT_AUDIO : SDL_INIT_VIDEO;
+}
+
+std::size_t indexOf(SdlLibrary::Subsystem subsystem) {
+    return subsystem == SdlLibrary::Subsystem::audio ? 0 : 1;
+}
+
+template <typename Function> bool resolve(void* library, const char* name, Function& function) {
+    void* const symbol = ::dlsym(library, name);
+    function = reinterpret_cast<Function>(symbol);
+    return symbol != nullptr;
 }
 
 } // namespace
@@ -33,28 +46,70 @@ QuietStderr::~QuietStderr() {
     }
 }
 
-SdlLibrary::SdlLibrary() {
-    SDL_LogSetOutputFunction(discardLog, nullptr);
-    // The terminal handles the signals; SDL must not take them over.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-}
+SdlLibrary::SdlLibrary(std::string file) : file_(std::move(file)) {}
 
 SdlLibrary::~SdlLibrary() {
-    if (used_) {
+    if (handle_ != nullptr) {
         const QuietStderr quiet;
-        SDL_Quit();
+        functions_->Quit();
     }
 }
 
+bool SdlLibrary::load() {
+    if (handle_ != nullptr) {
+        return true;
+    }
+    if (loadFailed_) {
+        return false;
+    }
+    void* const library = ::dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto functions = std::make_unique<SdlFunctions>();
+    bool complete = library != nullptr;
+    if (complete) {
+#define VORNA_SDL_RESOLVE(name)                                                                    \
+    complete = resolve(library, "SDL_" #name, functions->name) && complete;
+        VORNA_SDL_FUNCTIONS(VORNA_SDL_RESOLVE)
+#undef VORNA_SDL_RESOLVE
+    }
+    if (!complete) {
+        // Not installed, or too old to have every function: the devices do without SDL.
+        if (library != nullptr) {
+            ::dlclose(library);
+        }
+        loadFailed_ = true;
+        return false;
+    }
+    handle_ = library;
+    functions_ = std::move(functions);
+    functions_->LogSetOutputFunction(discardLog, nullptr);
+    // The terminal handles the signals; SDL must not take them over.
+    functions_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return true;
+}
+
 bool SdlLibrary::start(Subsystem subsystem) {
-    used_ = true;
+    if (!load()) {
+        return false;
+    }
     const QuietStderr quiet;
-    return SDL_InitSubSystem(flagOf(subsystem)) == 0;
+    if (functions_->InitSubSystem(flagOf(subsystem)) != 0) {
+        return false;
+    }
+    ++starts_[indexOf(subsystem)];
+    return true;
 }
 
 void SdlLibrary::stop(Subsystem subsystem) {
+    if (starts_[indexOf(subsystem)] == 0) {
+        return;
+    }
+    --starts_[indexOf(subsystem)];
     const QuietStderr quiet;
-    SDL_QuitSubSystem(flagOf(subsystem));
+    functions_->QuitSubSystem(flagOf(subsystem));
+}
+
+bool SdlLibrary::running(Subsystem subsystem) const {
+    return starts_[indexOf(subsystem)] > 0;
 }
 
 } // namespace vorna

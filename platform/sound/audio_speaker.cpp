@@ -1,6 +1,7 @@
 #include "platform/sound/audio_speaker.h"
 
-#include <SDL.h>
+#include "platform/sdl_functions.h"
+
 #include <utility>
 #include <vector>
 
@@ -29,11 +30,20 @@ std::vector<std::int16_t> squareWave(int frequencyHz, int sampleRateHz, std::siz
     return samples;
 }
 
-AudioSpeaker::AudioSpeaker(SdlLibrary& sdl, std::function<void()> ringBell)
-    : sdl_(sdl), ringBell_(std::move(ringBell)) {
-    audioStarted_ = sdl_.start(SdlLibrary::Subsystem::audio);
-    if (!audioStarted_) {
-        return;
+AudioSpeaker::AudioSpeaker(SdlLibrary& sdl, std::function<void()> ringBell,
+                           std::chrono::milliseconds grace)
+    : sdl_(sdl), ringBell_(std::move(ringBell)), grace_(grace) {}
+
+AudioSpeaker::~AudioSpeaker() {
+    if (device_ != 0) {
+        close();
+    }
+}
+
+bool AudioSpeaker::open() {
+    if (unavailable_ || !sdl_.start(SdlLibrary::Subsystem::audio)) {
+        unavailable_ = true;
+        return false;
     }
     const QuietStderr quiet;
     SDL_AudioSpec wanted{};
@@ -42,45 +52,78 @@ AudioSpeaker::AudioSpeaker(SdlLibrary& sdl, std::function<void()> ringBell)
     wanted.channels = 1;
     wanted.samples = bufferSamples;
     SDL_AudioSpec obtained{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = sdl_.functions().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        return;
+        unavailable_ = true;
+        return false;
     }
     sampleRateHz_ = obtained.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
-AudioSpeaker::~AudioSpeaker() {
-    if (device_ != 0) {
+void AudioSpeaker::close() {
+    {
         const QuietStderr quiet;
-        SDL_CloseAudioDevice(device_);
+        sdl_.functions().CloseAudioDevice(device_);
     }
-    if (audioStarted_) {
-        sdl_.stop(SdlLibrary::Subsystem::audio);
-    }
+    device_ = 0;
+    sdl_.stop(SdlLibrary::Subsystem::audio);
+}
+
+AudioSpeaker::SteadyClock::time_point
+AudioSpeaker::playedOutFrom(SteadyClock::time_point now) const {
+    const auto queued = static_cast<long long>(sdl_.functions().GetQueuedAudioSize(device_));
+    const long long bytesPerSecond = static_cast<long long>(sampleRateHz_) * sizeof(std::int16_t);
+    return now + std::chrono::microseconds(queued * 1'000'000LL / bytesPerSecond);
 }
 
 void AudioSpeaker::startTone(int frequencyHz, std::chrono::microseconds duration) {
-    if (device_ == 0) {
+    if (device_ == 0 && !open()) {
         if (ringBell_) {
             ringBell_();
         }
+        // Audio that found no device is stopped after the bell: stopping may wait for SDL's
+        // threads.
+        if (sdl_.running(SdlLibrary::Subsystem::audio)) {
+            sdl_.stop(SdlLibrary::Subsystem::audio);
+        }
         return;
     }
+    const SdlFunctions& sdl = sdl_.functions();
     const auto count = static_cast<std::size_t>(duration.count() * sampleRateHz_ / 1'000'000LL);
     const auto samples = squareWave(frequencyHz, sampleRateHz_, count, toneAmplitude);
-    SDL_QueueAudio(device_, samples.data(),
+    sdl.QueueAudio(device_, samples.data(),
                    static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t)));
+    // A device opens paused; the queue is filled first so that the tone leads its first buffer.
+    sdl.PauseAudioDevice(device_, 0);
+    playedOutAt_ = playedOutFrom(SteadyClock::now());
 }
 
 void AudioSpeaker::silence() {
     if (device_ != 0) {
-        SDL_ClearQueuedAudio(device_);
+        sdl_.functions().ClearQueuedAudio(device_);
+        playedOutAt_ = SteadyClock::now();
     }
 }
 
 void AudioSpeaker::beep() {
     startTone(beepFrequencyHz, beepDuration);
+}
+
+std::optional<std::chrono::microseconds> AudioSpeaker::settle() {
+    if (device_ == 0) {
+        return std::nullopt;
+    }
+    const auto now = SteadyClock::now();
+    if (now >= playedOutAt_ + grace_) {
+        if (sdl_.functions().GetQueuedAudioSize(device_) == 0) {
+            close();
+            return std::nullopt;
+        }
+        // A device that plays behind the clock still has samples queued: they get their time.
+        playedOutAt_ = playedOutFrom(now);
+    }
+    return std::chrono::ceil<std::chrono::microseconds>(playedOutAt_ + grace_ - now);
 }
 
 } // namespace vorna

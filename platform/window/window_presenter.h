@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/sdl_library.h"
 #include "platform/window/screen_picture.h"
 
 #include <cstdint>
@@ -16,12 +17,13 @@ namespace vorna {
 // Shows the picture of the cells in a window of its own, titled "vorna": one streaming
 // texture of 720x400 pixels, updated only where cells changed, scaled by nearest neighbour
 // into the window's 4:3 area with black around it. SDL's video must be started by its owner
-// before a window opens and stopped only after the last one is closed.
+// before a window opens and stopped only after the last one is closed; every call goes through
+// the owner's table of SDL's functions.
 class WindowPresenter {
 public:
     struct Opening;
     // A window of `widthPx` by `heightPx`, which the player may resize.
-    static Opening open(int widthPx, int heightPx);
+    static Opening open(const SdlLibrary& sdl, int widthPx, int heightPx);
 
     ~WindowPresenter();
     WindowPresenter(const WindowPresenter&) = delete;
@@ -36,8 +38,9 @@ public:
     std::uint32_t windowId() const;
 
 private:
-    WindowPresenter() = default;
+    explicit WindowPresenter(const SdlFunctions& sdl) : sdl_(sdl) {}
 
+    const SdlFunctions& sdl_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

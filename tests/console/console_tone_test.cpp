@@ -137,5 +137,33 @@ TEST_F(ConsoleTone, EndProgramSilencesAndDropsTheTone) {
     EXPECT_EQ(device.elapsed(), 0us);
 }
 
+// The speaker lets go of its device at its turn, which a wait for a key does not overrun: the
+// game waits in waitKey, or polls in a loop.
+struct SpeakerTurn {
+    const char* name;
+    void (*wait)(Console&);
+};
+
+class SpeakerTurns : public ConsoleTone, public ::testing::WithParamInterface<SpeakerTurn> {};
+
+TEST_P(SpeakerTurns, AWaitForAKeyEndsInTimeForTheSpeakerToLetGo) {
+    console.playTone(50, 2);
+    device.holdSpeakerUntil(130'400us);
+    EXPECT_THROW(GetParam().wait(console), ScriptExhausted);
+    EXPECT_EQ(device.speakerLetGoAt(), 131ms);
+    EXPECT_GT(device.elapsed(), 1s) << "the waits go on after the speaker's turn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SpeakerTurns,
+                         ::testing::Values(SpeakerTurn{"WaitKey",
+                                                       [](Console& console) { console.waitKey(); }},
+                                           SpeakerTurn{"PollingLoop",
+                                                       [](Console& console) {
+                                                           for (;;) {
+                                                               console.pollKey();
+                                                           }
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace vorna::testing

@@ -196,10 +196,7 @@ TEST_F(GameScreens, An80By24PaneShowsRows1To24AndThePlay) {
     ASSERT_TRUE(game_->waitForTextAt(22, 71, "  $24,568")) << screen();
     EXPECT_EQ(game_->text(19, 29, 4), "  9'");
     EXPECT_EQ(game_->text(20, 54, 4), " 216");
-    game_->keys({"Escape"});
-    ASSERT_TRUE(game_->waitForTextAt(6, 30, "THANKS FOR PLAYING!")) << screen();
-    game_->keys({"Space"});
-    EXPECT_EQ(game_->waitForExit(), 0);
+    quitFromTheCommandLoop();
 }
 
 } // namespace

@@ -149,6 +149,14 @@ protected:
         ASSERT_TRUE(game_->waitForTextAt(22, 71, openingMoney)) << screen();
     }
 
+    // Esc in the command loop, then a key on the closing screen: the game ends with status 0.
+    void quitFromTheCommandLoop() {
+        game_->keys({"Escape"});
+        ASSERT_TRUE(game_->waitForTextAt(6, 30, "THANKS FOR PLAYING!")) << screen();
+        game_->keys({"Space"});
+        EXPECT_EQ(game_->waitForExit(), 0);
+    }
+
     std::string screen() { return game_ ? game_->screen() : std::string(); }
 
     GameFolder folder_;

@@ -58,6 +58,18 @@ void ScriptedDevice::beep() {
     ++beeps_;
 }
 
+std::optional<std::chrono::microseconds> ScriptedDevice::settle() {
+    if (!speakerHeldUntil_) {
+        return std::nullopt;
+    }
+    if (now_ >= *speakerHeldUntil_) {
+        speakerHeldUntil_.reset();
+        speakerLetGoAt_ = now_;
+        return std::nullopt;
+    }
+    return *speakerHeldUntil_ - now_;
+}
+
 void ScriptedDevice::sleepFor(std::chrono::microseconds duration) {
     now_ += duration;
 }

@@ -47,6 +47,10 @@ public:
 
     // Recordings.
     const std::vector<Tone>& tones() const { return tones_; }
+    // The speaker holds its device until `at` on the virtual clock; at its first turn from
+    // then on it lets go, and notes when.
+    void holdSpeakerUntil(std::chrono::microseconds at) { speakerHeldUntil_ = at; }
+    std::optional<std::chrono::microseconds> speakerLetGoAt() const { return speakerLetGoAt_; }
     int beeps() const { return beeps_; }
     int silences() const { return silences_; }
     int frames() const { return frames_; }
@@ -63,6 +67,7 @@ public:
     void startTone(int frequencyHz, std::chrono::microseconds duration) override;
     void silence() override;
     void beep() override;
+    std::optional<std::chrono::microseconds> settle() override;
     TimeOfDay timeOfDay() override { return timeOfDay_; }
     std::chrono::microseconds now() override { return now_; }
     void sleepFor(std::chrono::microseconds duration) override;
@@ -74,6 +79,8 @@ private:
     };
     std::deque<ScriptedKey> script_;
     std::vector<Tone> tones_;
+    std::optional<std::chrono::microseconds> speakerHeldUntil_;
+    std::optional<std::chrono::microseconds> speakerLetGoAt_;
     int beeps_ = 0;
     int silences_ = 0;
     int frames_ = 0;

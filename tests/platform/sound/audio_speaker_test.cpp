@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -13,7 +15,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// SDL's disk audio driver writes what the device plays to a file, in real time.
+// The threads of this process. One that has been joined may still be listed for a moment while
+// the kernel ends it, so a count that should fall is read until it has, for at most a second.
+std::size_t threadCount() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+std::size_t threadCountFallenTo(std::size_t expected) {
+    for (int attempt = 0; attempt < 1000 && threadCount() > expected; ++attempt) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return threadCount();
+}
+
+// SDL's disk audio driver writes what the device plays to a file, in real time; the file is
+// made anew each time the device opens.
 class DiskAudio : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,13 +87,27 @@ Sounded measure(const std::vector<std::int16_t>& samples) {
     return sounded;
 }
 
+// Gives the speaker its turns, as the console does while it waits for keys, until it has let go
+// of the device; false when it still holds it after `limit`.
+bool settleUntilClosed(AudioSpeaker& speaker, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (const auto turn = speaker.settle()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(*turn);
+    }
+    return true;
+}
+
 TEST_F(DiskAudio, ToneHasTheAskedFrequencyAndLength) {
     int rateHz = 0;
     {
         AudioSpeaker speaker(sdl_, [this] { ++bells_; });
-        ASSERT_TRUE(speaker.hasAudio());
-        rateHz = speaker.sampleRateHz();
+        EXPECT_FALSE(speaker.deviceOpen()) << "the device opens at the first tone";
         speaker.startTone(880, 283'000us);
+        ASSERT_TRUE(speaker.deviceOpen());
+        rateHz = speaker.sampleRateHz();
         std::this_thread::sleep_for(600ms);
     }
     const Sounded tone = measure(samples());
@@ -91,9 +122,9 @@ TEST_F(DiskAudio, SilenceCutsTheToneShort) {
     int rateHz = 0;
     {
         AudioSpeaker speaker(sdl_, [this] { ++bells_; });
-        ASSERT_TRUE(speaker.hasAudio());
-        rateHz = speaker.sampleRateHz();
         speaker.startTone(50, 2'000'000us);
+        ASSERT_TRUE(speaker.deviceOpen());
+        rateHz = speaker.sampleRateHz();
         std::this_thread::sleep_for(150ms);
         speaker.silence();
         std::this_thread::sleep_for(300ms);
@@ -103,21 +134,69 @@ TEST_F(DiskAudio, SilenceCutsTheToneShort) {
     EXPECT_LT(static_cast<double>(tone.length) / rateHz, 0.5);
 }
 
-TEST(AudioSpeaker, WithoutAnAudioDeviceEachToneAndBeepRingsTheBell) {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    int bells = 0;
-    {
-        SdlLibrary sdl;
-        AudioSpeaker speaker(sdl, [&bells] { ++bells; });
-        EXPECT_FALSE(speaker.hasAudio());
-        speaker.startTone(880, 283'000us);
-        speaker.startTone(50, 113'000us);
-        speaker.beep();
-        speaker.silence();
-    }
-    ::unsetenv("SDL_AUDIODRIVER");
-    EXPECT_EQ(bells, 3);
+TEST_F(DiskAudio, TheDeviceClosesOnceTheQueueHasPlayedOutAndOpensAgainForTheNextTone) {
+    const std::size_t threadsBefore = threadCount();
+    AudioSpeaker speaker(
+        sdl_, [this] { ++bells_; }, 100ms);
+    EXPECT_FALSE(speaker.settle()) << "no turn is needed before a tone";
+    speaker.startTone(440, 150'000us);
+    speaker.startTone(880, 100'000us);
+    const auto turn = speaker.settle();
+    ASSERT_TRUE(turn);
+    EXPECT_GT(*turn, 300ms) << "both tones and the grace come first";
+    ASSERT_TRUE(settleUntilClosed(speaker, 5s));
+    EXPECT_FALSE(speaker.deviceOpen());
+    EXPECT_FALSE(sdl_.running(SdlLibrary::Subsystem::audio));
+    EXPECT_EQ(threadCountFallenTo(threadsBefore), threadsBefore)
+        << "SDL's audio threads end with the device";
+    const int rateHz = speaker.sampleRateHz();
+    const Sounded both = measure(samples());
+    EXPECT_NEAR(static_cast<double>(both.length) / rateHz, 0.250, 0.001)
+        << "the queue plays out before the device closes";
+
+    speaker.startTone(50, 113'000us);
+    ASSERT_TRUE(speaker.deviceOpen());
+    ASSERT_TRUE(settleUntilClosed(speaker, 5s));
+    const Sounded again = measure(samples());
+    const double seconds = static_cast<double>(again.length) / rateHz;
+    EXPECT_NEAR(seconds, 0.113, 0.001);
+    EXPECT_NEAR(again.signChanges / 2.0 / seconds, 50.0, 50.0 * 0.05);
+    EXPECT_EQ(bells_, 0);
 }
+
+// Where SDL or its audio is missing, the bell stands in for every tone and beep, and nothing of
+// SDL's audio stays started.
+struct MissingAudio {
+    const char* name;
+    const char* library;
+    const char* driver;
+};
+
+class WithoutAudio : public ::testing::TestWithParam<MissingAudio> {
+protected:
+    void SetUp() override { ::setenv("SDL_AUDIODRIVER", GetParam().driver, 1); }
+    void TearDown() override { ::unsetenv("SDL_AUDIODRIVER"); }
+};
+
+TEST_P(WithoutAudio, EachToneAndBeepRingsTheBell) {
+    int bells = 0;
+    SdlLibrary sdl(GetParam().library);
+    AudioSpeaker speaker(sdl, [&bells] { ++bells; });
+    speaker.startTone(880, 283'000us);
+    speaker.startTone(50, 113'000us);
+    speaker.beep();
+    speaker.silence();
+    EXPECT_EQ(bells, 3);
+    EXPECT_FALSE(speaker.deviceOpen());
+    EXPECT_FALSE(speaker.settle());
+    EXPECT_FALSE(sdl.running(SdlLibrary::Subsystem::audio));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, WithoutAudio,
+    ::testing::Values(MissingAudio{"NoLibrary", "libvorna-no-such-library.so.0", "dummy"},
+                      MissingAudio{"NoDriver", "libSDL2-2.0.so.0", "no-such-driver"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorna

@@ -1,29 +1,17 @@
 #include "platform/colour_map.h"
+#include "platform/sdl_functions.h"
 #include "platform/sdl_library.h"
 #include "platform/window/picture_placement.h"
 #include "platform/window/window_presenter.h"
 
-#include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
 namespace vorna {
 namespace {
-
-// Windows without a display: SDL's dummy video driver, drawn by the software renderer, started
-// through SDL's owner as the game starts it.
-class DummyVideo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_TRUE(sdl_.start(SdlLibrary::Subsystem::video)) << SDL_GetError();
-    }
-    void TearDown() override { sdl_.stop(SdlLibrary::Subsystem::video); }
-
-    SdlLibrary sdl_;
-};
 
 struct WindowImage {
     int width = 0;
@@ -32,15 +20,38 @@ struct WindowImage {
     std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
 };
 
-WindowImage windowImage(const WindowPresenter& presenter) {
-    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(presenter.windowId()));
+// Windows without a display: SDL's dummy video driver, drawn by the software renderer, started
+// through SDL's owner as the game starts it.
+class DummyVideo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(sdl_.start(SdlLibrary::Subsystem::video));
+    }
+    void TearDown() override {
+        sdl_.stop(SdlLibrary::Subsystem::video);
+        ::unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // What the window shows now.
+    WindowImage windowImage(const WindowPresenter& presenter) const;
+    SDL_Window* windowOf(const WindowPresenter& presenter) const {
+        return sdl_.functions().GetWindowFromID(presenter.windowId());
+    }
+
+    SdlLibrary sdl_;
+};
+
+WindowImage DummyVideo::windowImage(const WindowPresenter& presenter) const {
+    const SdlFunctions& sdl = sdl_.functions();
+    SDL_Renderer* renderer = sdl.GetRenderer(windowOf(presenter));
     WindowImage image;
-    SDL_GetRendererOutputSize(renderer, &image.width, &image.height);
+    sdl.GetRendererOutputSize(renderer, &image.width, &image.height);
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, image.pixels.data(),
+    EXPECT_EQ(sdl.RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, image.pixels.data(),
                                    image.width * 4),
               0)
-        << SDL_GetError();
+        << sdl.GetError();
     return image;
 }
 
@@ -100,7 +111,7 @@ void expectShown(const WindowImage& image, const ScreenPicture& picture) {
 }
 
 TEST_F(DummyVideo, TheWindowShowsThePictureAtFourThreeOnBlack) {
-    auto [presenter, error] = WindowPresenter::open(1000, 600);
+    auto [presenter, error] = WindowPresenter::open(sdl_, 1000, 600);
     ASSERT_TRUE(presenter) << error;
     Screen screen = colourfulScreen();
     const CursorState cursor{25, 80, true};
@@ -117,12 +128,12 @@ TEST_F(DummyVideo, TheWindowShowsThePictureAtFourThreeOnBlack) {
 }
 
 TEST_F(DummyVideo, AResizedWindowShowsThePictureInItsNewPlace) {
-    auto [presenter, error] = WindowPresenter::open(1000, 600);
+    auto [presenter, error] = WindowPresenter::open(sdl_, 1000, 600);
     ASSERT_TRUE(presenter) << error;
     const Screen screen = colourfulScreen();
     presenter->present(screen, {}, {true, true});
-    SDL_SetWindowSize(SDL_GetWindowFromID(presenter->windowId()), 640, 720);
-    SDL_PumpEvents();
+    sdl_.functions().SetWindowSize(windowOf(*presenter), 640, 720);
+    sdl_.functions().PumpEvents();
     presenter->show();
     const WindowImage image = windowImage(*presenter);
     EXPECT_EQ(image.width, 640);
@@ -133,8 +144,8 @@ TEST_F(DummyVideo, AResizedWindowShowsThePictureInItsNewPlace) {
 }
 
 TEST(WindowPresenter, NoWindowOpensBeforeSdlVideoIsStarted) {
-    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    const auto [presenter, error] = WindowPresenter::open(640, 480);
+    const SdlLibrary sdl;
+    const auto [presenter, error] = WindowPresenter::open(sdl, 640, 480);
     EXPECT_FALSE(presenter);
     EXPECT_EQ(error, "SDL video is not started");
 }

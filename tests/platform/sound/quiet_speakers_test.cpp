@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "platform/quiet_speakers.h"
+#include "platform/sound/quiet_speakers.h"
 #include "tests/support/scripted_device.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,10 @@ public:
     }
     void silence() override { log_.push_back("silence"); }
     void beep() override { log_.push_back("beep"); }
+    std::optional<std::chrono::microseconds> settle() override {
+        log_.push_back("settle");
+        return 5ms;
+    }
 
 private:
     std::vector<std::string>& log_;
@@ -33,8 +37,9 @@ TEST(VisualBell, EveryToneAndBeepSoundsAndFlashesTheScreen) {
     bell.startTone(440, 100ms);
     bell.beep();
     bell.silence();
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"tone 440 100000", "flash", "beep", "flash", "silence"}));
+    EXPECT_EQ(bell.settle(), std::chrono::microseconds(5ms));
+    EXPECT_EQ(log, (std::vector<std::string>{"tone 440 100000", "flash", "beep", "flash", "silence",
+                                             "settle"}));
 }
 
 // The console still waits for each tone to end before the next, so the game keeps its pace.

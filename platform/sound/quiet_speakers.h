@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vorna {
@@ -16,6 +17,7 @@ public:
     void startTone(int, std::chrono::microseconds) override {}
     void silence() override {}
     void beep() override {}
+    std::optional<std::chrono::microseconds> settle() override { return std::nullopt; }
 };
 
 // The speaker of --visual-bell: each tone and beep of `sound` also flashes the screen, for
@@ -34,6 +36,7 @@ public:
         sound_->beep();
         flash_();
     }
+    std::optional<std::chrono::microseconds> settle() override { return sound_->settle(); }
 
 private:
     std::unique_ptr<Speaker> sound_;
