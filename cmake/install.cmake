@@ -40,4 +40,5 @@ vorna_install_layout(debian EXCLUDE_FROM_ALL
     MAN_DIR share/man
     MANUAL ${PROJECT_BINARY_DIR}/packaging/vorna.6.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
-    ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/vorna COMPONENT debian EXCLUDE_FROM_ALL)
+    ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    DESTINATION share/doc/vorna COMPONENT debian EXCLUDE_FROM_ALL)

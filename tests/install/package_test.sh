@@ -36,8 +36,8 @@ deb=$work/out/vorna_${version}_${arch}.deb
 # path from the build tree).
 {
     echo usr/games/vorna
-    for file in "$source"/data/VORNA.*; do
-        echo "usr/share/games/vorna/$(basename "$file")"
+    for file in VORNA.S{1..10} VORNA.SCR VORNA.TOP; do
+        echo "usr/share/games/vorna/$file"
     done
     echo usr/share/man/man6/vorna.6.gz
     echo usr/share/doc/vorna/copyright
@@ -56,7 +56,8 @@ done <"$work/files" >"$work/folders"
 sort -u "$work/files" "$work/folders" >"$work/expected"
 dpkg-deb -c "$deb" >"$work/listing"
 awk '{ sub(/^\.\//, "", $6); print $6 }' "$work/listing" | sort >"$work/packaged"
-diff "$work/expected" "$work/packaged" >&2 || fail "the package holds other files than these"
+diff "$work/expected" "$work/packaged" >&2 ||
+    fail "the package's files are not these (< missing, > not expected)"
 
 # Owned by root; the folders and the program for everyone to run, the rest for everyone to read.
 while read -r mode owner _ _ _ path; do
@@ -71,15 +72,18 @@ while read -r mode owner _ _ _ path; do
 done <"$work/listing"
 
 field() { dpkg-deb -f "$deb" "$1"; }
-names() { tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' || true; }
+# The package names of a relation field, one a line, without their versions.
+names() { field "$1" | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g; /^$/d' >"$work/$1"; }
 for expected in "Package vorna" "Version $version" "Architecture $arch" "Section games" \
     "Priority optional"; do
     [ "$(field "${expected%% *}")" = "${expected#* }" ] ||
         fail "${expected%% *} is '$(field "${expected%% *}")', not '${expected#* }'"
 done
-field Maintainer | grep -Eqx '[^<>]+ <[^<>@ ]+@[^<>@ ]+>' ||
-    fail "Maintainer '$(field Maintainer)' is not 'name <address>'"
-if [ -z "$(field Description | head -1)" ] || [ "$(field Description | wc -l)" -lt 2 ]; then
+maintainer=$(field Maintainer)
+[[ $maintainer =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] ||
+    fail "Maintainer '$maintainer' is not 'name <address>'"
+description=$(field Description)
+if [ -z "${description%%$'\n'*}" ] || [ "$(wc -l <<<"$description")" -lt 2 ]; then
     fail "Description lacks its short or its long part"
 fi
 
@@ -92,19 +96,22 @@ grep -aoE 'lib[A-Za-z0-9_.+-]*\.so\.[0-9]+' "$program" | sort -u | grep -vxFf "$
 
 # The package that holds each of these libraries on this machine, as "library package" lines.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-sed "s|^|/lib/$multiarch/|; p; s|^|/usr|" "$work/linked" "$work/loaded" | xargs dpkg -S 2>/dev/null |
-    sed -n 's|^\([^:]*\)\(:[^:]*\)\{0,1\}: .*/\([^/]*\)$|\3 \1|p' | sort -u >"$work/holders" || true
+sed "s|^|/lib/$multiarch/|; p; s|^|/usr|" "$work/linked" "$work/loaded" |
+    xargs dpkg -S 2>/dev/null | sed -n 's|^\([^:]*\)\(:[^:]*\)\{0,1\}: .*/\([^/]*\)$|\3 \1|p' |
+    sort -u >"$work/holders" || true
 package_of() { awk -v library="$1" '$1 == library { print $2; exit }' "$work/holders" | grep . ||
     fail "no package holds $1"; }
 
+names Depends
+names Recommends
 while read -r library; do
     package=$(package_of "$library")
-    field Depends | names | grep -qx "$package" || fail "Depends lacks $package (for $library)"
+    grep -qx "$package" "$work/Depends" || fail "Depends lacks $package (for $library)"
 done <"$work/linked"
 while read -r library; do
     package=$(package_of "$library")
-    field Recommends | names | grep -qx "$package" || fail "Recommends lacks $package ($library)"
-    ! field Depends | names | grep -qx "$package" || fail "Depends names $package ($library)"
+    grep -qx "$package" "$work/Recommends" || fail "Recommends lacks $package (for $library)"
+    ! grep -qx "$package" "$work/Depends" || fail "Depends names $package (for $library)"
 done <"$work/loaded"
 
 entry=$work/root/usr/share/applications/vorna.desktop
@@ -113,7 +120,7 @@ command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 [ -x "$work/root/usr/games/$command" ] || fail "the desktop entry's $command is not in /usr/games"
 
 [ "$("$program" --version)" = "vorna $version" ] || fail "the packaged program is not $version"
-zcat "$work/root/usr/share/man/man6/vorna.6.gz" | head -1 | grep -qF "\"vorna $version\"" ||
+zcat "$work/root/usr/share/man/man6/vorna.6.gz" | sed -n 1p | grep -qF "\"vorna $version\"" ||
     fail "the manual page's title line does not name vorna $version"
 zcat "$work/root/usr/share/doc/vorna/changelog.gz" >"$work/changelog"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
