@@ -4,10 +4,10 @@
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
 vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
-    console-setup-linux)
+    console-setup-linux dpkg-dev)
 # shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-    clang-format faketime shellcheck desktop-file-utils)
+    clang-format faketime shellcheck desktop-file-utils lintian binutils)
 
 # Installs the given packages that are missing: with apt-get when run as root, otherwise prints
 # the exact command and fails.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the layout and the installed command: it
-# answers --version, finds its data from its own place (share/vorna, or share/games/vorna for a
-# program in games, as Debian lays games out), makes the player's game folder from that data,
-# refreshes the sites and the template, and never overwrites the best-game file. The games run
-# in a tmux pane of their own.
+# answers --version (with the version its manual page names), finds its data from its own place
+# (share/vorna, or share/games/vorna for a program in games, as Debian lays games out), makes the
+# player's game folder from that data, refreshes the sites and the template, and never
+# overwrites the best-game file. The games run in a tmux pane of their own.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -23,8 +23,10 @@ done
 [ "$(head -c 4 "$prefix/bin/vorna" | od -An -c | tr -d ' ')" = '177ELF' ] ||
     fail "bin/vorna is not the program itself"
 [ ! -e "$prefix/libexec" ] || fail "something is installed in libexec"
-"$prefix/bin/vorna" --version | grep -qx 'vorna [0-9.]*' || fail "vorna --version says no version"
-grep -q '^\.TH VORNA 6' "$prefix/share/man/man6/vorna.6" || fail "vorna.6 is no manual page"
+version=$("$prefix/bin/vorna" --version)
+[[ $version =~ ^vorna\ [0-9.]+$ ]] || fail "vorna --version says no version: $version"
+grep -q "^\\.TH VORNA 6 .* \"$version\" " "$prefix/share/man/man6/vorna.6" ||
+    fail "vorna.6 is no manual page of $version"
 
 pane_shows() {
     local tries
