@@ -85,8 +85,8 @@ const std::string& FrameWriter::Expansions::operator()(int first, int second) {
     const long key = static_cast<long>(first) << 24 | second;
     auto found = expanded_.find(key);
     if (found == expanded_.end()) {
-        found =
-            expanded_.emplace(key, withoutPadding(tiparm(format_.c_str(), first, second))).first;
+        const char* expanded = tiparm(format_.c_str(), first, second);
+        found = expanded_.emplace(key, withoutPadding(expanded != nullptr ? expanded : "")).first;
     }
     return found->second;
 }

@@ -211,6 +211,8 @@ void Terminal::close() {
         return;
     }
     if (session_ != nullptr) {
+        // A stop from now on leaves the terminal given back.
+        setTerminalResumeSequence({});
         if (!lost_) {
             writeAll(writer_.takeReset());
         }
