@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <span>
@@ -47,7 +46,7 @@ struct HandlerSequence {
     void set(std::string_view sequence) {
         const std::size_t kept = std::min(sequence.size(), bytes.size() - 1);
         length = 0;
-        std::memcpy(bytes.data(), sequence.data(), kept);
+        std::copy_n(sequence.begin(), kept, bytes.begin());
         length = static_cast<std::sig_atomic_t>(kept);
     }
 };
