@@ -2,9 +2,9 @@
 // time of day frozen by libfaketime so that the seed, and with it the site, is the same on
 // every run. Beside the game runs a trivial curses program as the baseline, in the same
 // environment. Prints:
-//   bytes    bytes written to the terminal per key, by kind of key, over a long session
+//   bytes    bytes, write calls and CPU per key, by kind of key, over a long session
 //   idle     CPU, threads and wake-ups of the whole process while it waits: briefing, command
-//            loop, find, closing screen
+//            loop, find, closing screen; the find again where the game blinks the marker itself
 //   startup  start to the first complete screen, memory and libraries at that screen, and the
 //            key on the closing screen to the process's exit; the baseline beside it
 //   exit     the key on the closing screen to the exit, after a tone has played out
@@ -441,9 +441,9 @@ std::vector<ScriptKey> longSession(FirstSite site) {
     return script.keys;
 }
 
-// Runs the script through the game library first: it must end at its Esc, not at a find or
-// in bankruptcy.
-void checkOnScriptedDevice(const std::vector<ScriptKey>& keys) {
+// Runs the script through the game library first, key by key: it must end at its Esc, not at
+// a find or in bankruptcy. Returns how many cells of the screen each key changes.
+std::vector<int> checkOnScriptedDevice(const std::vector<ScriptKey>& keys) {
     vorna::testing::GameFixture fixture;
     fixture.useShippedData();
     fixture.device.setTimeOfDay(frozenTimeOfDay);
@@ -454,7 +454,10 @@ void checkOnScriptedDevice(const std::vector<ScriptKey>& keys) {
         {leftKey, vorna::ScanCode::left},
         {rightKey, vorna::ScanCode::right},
     }};
+    std::vector<int> changedCells;
+    fixture.runScripted(vorna::Phase::runCommandLoop);
     for (const ScriptKey& key : keys) {
+        const vorna::Screen before = fixture.device.lastFrame();
         const auto arrow = std::find_if(scanCodes.begin(), scanCodes.end(), [&](const auto& entry) {
             return entry.first == key.bytes;
         });
@@ -463,13 +466,24 @@ void checkOnScriptedDevice(const std::vector<ScriptKey>& keys) {
         } else {
             fixture.device.type(key.bytes);
         }
+        if (fixture.runScripted(vorna::Phase::runCommandLoop)) {
+            fail("the scripted session ends in a find or in bankruptcy");
+        }
+        int changed = 0;
+        for (int row = 0; row < vorna::screenRows; ++row) {
+            for (int column = 0; column < vorna::screenColumns; ++column) {
+                changed += before[row][column] != fixture.device.lastFrame()[row][column] ? 1 : 0;
+            }
+        }
+        changedCells.push_back(changed);
     }
     fixture.device.type(vorna::ControlCode::escape);
-    if (vorna::runCommandLoop(fixture.game) != vorna::Phase::showFinalTally) {
-        fail("the scripted session ends in a find or in bankruptcy");
+    if (fixture.runScripted(vorna::Phase::runCommandLoop) != vorna::Phase::showFinalTally) {
+        fail("the scripted session does not end at its Esc");
     }
     std::printf("session checked on the scripted device: %zu keys, money left $%.0f\n", keys.size(),
                 static_cast<double>(fixture.game.state.wealth));
+    return changedCells;
 }
 
 // Pressing Up at the start of the first expedition is refused with a tone.
@@ -529,10 +543,13 @@ std::string msText(std::optional<double> ms) {
     return text.data();
 }
 
-// Run time in ns and context switches, summed over the process's threads.
+// Run time and context switches, summed over the process's threads. A thread that went to
+// sleep and woke again made one voluntary switch; one that another task took the processor
+// from, an involuntary one.
 struct TaskTotals {
     double runSeconds = 0;
-    long switches = 0;
+    long wakeUps = 0;
+    long preempted = 0;
 };
 
 TaskTotals taskTotals(pid_t pid) {
@@ -545,12 +562,26 @@ TaskTotals taskTotals(pid_t pid) {
         totals.runSeconds += runNs / 1e9;
         std::ifstream status(task.path() / "status");
         for (std::string line; std::getline(status, line);) {
-            if (line.find("ctxt_switches:") != std::string::npos) {
-                totals.switches += std::stol(line.substr(line.find(':') + 1));
+            const auto count = [&] { return std::stol(line.substr(line.find(':') + 1)); };
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                totals.wakeUps += count();
+            } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                totals.preempted += count();
             }
         }
     }
     return totals;
+}
+
+// The write calls the process has made (write, writev, pwrite...), from /proc/<pid>/io.
+long writeCalls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("syscw:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    fail("no write count in /proc/" + std::to_string(pid) + "/io");
 }
 
 // Sends the key on the closing screen (the baseline's only key) and times the process's end.
@@ -582,36 +613,73 @@ void leaveForClosingScreen(GameProcess& game) {
     game.readUntil("Press any key", quietGap, frameLimit);
 }
 
+// What one key cost the game: bytes to the terminal, write calls, CPU of all its threads.
+struct KeyCost {
+    std::size_t bytes = 0;
+    long writes = 0;
+    double cpuUs = 0;
+};
+
+// The keys of one kind: bytes, writes and CPU.
+void printCosts(const std::string& label, const std::vector<KeyCost>& costs) {
+    if (costs.empty()) {
+        return;
+    }
+    std::vector<std::size_t> bytes;
+    std::vector<double> writes;
+    std::vector<double> cpuUs;
+    for (const KeyCost& cost : costs) {
+        bytes.push_back(cost.bytes);
+        writes.push_back(static_cast<double>(cost.writes));
+        cpuUs.push_back(cost.cpuUs);
+    }
+    printSpread(label, bytes);
+    std::printf("  %-26s %4s       writes %s, CPU %s us\n", "", "",
+                spreadText(writes, "%.0f").c_str(), spreadText(cpuUs, "%.0f").c_str());
+}
+
 void measureBytes(const Program& program, FirstSite site) {
     const std::vector<ScriptKey> keys = longSession(site);
-    checkOnScriptedDevice(keys);
+    const std::vector<int> changedCells = checkOnScriptedDevice(keys);
     GameFolder folder;
     GameProcess game(program, folder.folder.path());
+    const auto keyCost = [&](std::string_view key) {
+        const TaskTotals before = taskTotals(game.pid());
+        const long writesBefore = writeCalls(game.pid());
+        game.send(key);
+        KeyCost cost;
+        cost.bytes = game.readUntilQuiet().size();
+        cost.writes = writeCalls(game.pid()) - writesBefore;
+        cost.cpuUs = 1e6 * (taskTotals(game.pid()).runSeconds - before.runSeconds);
+        return cost;
+    };
+    const long startWrites = writeCalls(game.pid());
     const std::size_t firstScreen =
         game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000}).size();
-    const std::size_t expeditionScreen = game.keyBytes(" ");
-    std::map<std::string, std::vector<std::size_t>> byKind;
-    std::vector<std::size_t> allArrows;
-    std::vector<std::size_t> allTools;
-    const TaskTotals before = taskTotals(game.pid());
-    for (const ScriptKey& key : keys) {
-        const std::size_t bytes = game.keyBytes(key.bytes);
-        byKind[key.kind].push_back(bytes);
-        (key.kind.rfind("arrow", 0) == 0 ? allArrows : allTools).push_back(bytes);
+    const long firstScreenWrites = writeCalls(game.pid()) - startWrites;
+    const KeyCost expeditionScreen = keyCost(" ");
+    std::map<std::string, std::vector<KeyCost>> byKind;
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const ScriptKey& key = keys[index];
+        const KeyCost cost = keyCost(key.bytes);
+        byKind[key.kind].push_back(cost);
+        const bool arrow = key.kind.rfind("arrow", 0) == 0;
+        byKind[arrow ? "arrow, all" : "tool (S, T, P), all"].push_back(cost);
+        if (arrow && changedCells[index] >= 1 && changedCells[index] <= 3) {
+            byKind["arrow changing 1-3 cells"].push_back(cost);
+        }
     }
-    const TaskTotals after = taskTotals(game.pid());
     leaveForClosingScreen(game);
     const ExitReport exit = pressClosingKey(game).exit;
-    std::printf("bytes written to the terminal (80x25, xterm-256color, UTF-8)\n");
-    std::printf("  %-26s %zu bytes\n", "first screen (briefing)", firstScreen);
-    std::printf("  %-26s %zu bytes\n", "expedition screen", expeditionScreen);
-    for (const auto& [kind, values] : byKind) {
-        printSpread(kind, values);
+    std::printf("bytes, write calls and CPU per key on the terminal (80x25, xterm-256color, "
+                "UTF-8)\n");
+    std::printf("  %-26s %zu bytes in %ld writes (start-up's included)\n",
+                "first screen (briefing)", firstScreen, firstScreenWrites);
+    std::printf("  %-26s %zu bytes in %ld writes\n", "expedition screen", expeditionScreen.bytes,
+                expeditionScreen.writes);
+    for (const auto& [kind, costs] : byKind) {
+        printCosts(kind, costs);
     }
-    printSpread("arrow, all", allArrows);
-    printSpread("tool (S, T, P), all", allTools);
-    std::printf("  game CPU per key, terminal output included: %.1f us\n",
-                1e6 * (after.runSeconds - before.runSeconds) / static_cast<double>(keys.size()));
     std::printf("  session ended with status %d, peak memory %ld KiB\n", exit.status,
                 exit.maxRssKb);
 }
@@ -622,23 +690,18 @@ void printIdle(const std::string& label, GameProcess& game) {
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double after = game.cpuSeconds();
     const TaskTotals tasksAfter = taskTotals(game.pid());
-    std::printf("  %-34s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.0f wakeups/s  "
-                "%d threads\n",
+    const auto perSecond = [](long count) { return static_cast<double>(count) / idleSeconds; };
+    std::printf("  %-34s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.1f wakeups/s "
+                "(and %.1f preempted)  %d threads\n",
                 label.c_str(), 100.0 * (after - before) / idleSeconds,
                 100.0 * (tasksAfter.runSeconds - tasksBefore.runSeconds) / idleSeconds,
-                static_cast<double>(tasksAfter.switches - tasksBefore.switches) / idleSeconds,
+                perSecond(tasksAfter.wakeUps - tasksBefore.wakeUps),
+                perSecond(tasksAfter.preempted - tasksBefore.preempted),
                 snapshot(game.pid()).threads);
 }
 
-void measureIdle(const Program& program, FirstSite site) {
-    GameFolder folder;
-    GameProcess game(program, folder.folder.path());
-    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
-    std::printf("idle CPU, whole process, %d s each (target below 0.5%% of one core)\n",
-                idleSeconds);
-    printIdle("briefing (waitKey)", game);
-    game.keyBytes(" ");
-    printIdle("command loop", game);
+// From the command loop to the find's panel, its tone played out and the audio closed.
+void steerToFind(GameProcess& game, FirstSite site) {
     Script steer(site);
     steer.moveTo(site.treasureRow - vorna::markerRowOffset,
                  site.treasureColumn - vorna::markerColumnOffset, "arrow");
@@ -650,12 +713,32 @@ void measureIdle(const Program& program, FirstSite site) {
     // The find tone goes on for about 283 ms after the panel stands, and the audio is let go
     // of some time after that.
     std::this_thread::sleep_for(toneSettles);
+}
+
+void measureIdle(const Program& program, FirstSite site) {
+    GameFolder folder;
+    GameProcess game(program, folder.folder.path());
+    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
+    std::printf("idle CPU, whole process, %d s each (target below 0.5%% of one core)\n",
+                idleSeconds);
+    printIdle("briefing (waitKey)", game);
+    game.keyBytes(" ");
+    printIdle("command loop", game);
+    steerToFind(game, site);
     printIdle("find (waiting for Enter)", game);
     game.send(enterKey);
     game.readUntilQuiet(milliseconds{200});
     leaveForClosingScreen(game);
     printIdle("closing screen", game);
     pressClosingKey(game);
+
+    // A terminal without blinking: the game blinks the find's marker itself.
+    GameFolder plainFolder;
+    GameProcess plain(program, plainFolder.folder.path(), {{"TERM", "xterm-color"}});
+    plain.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
+    plain.keyBytes(" ");
+    steerToFind(plain, site);
+    printIdle("find, blink emulated (xterm-color)", plain);
 }
 
 // Start-up, memory and exit of each program, the programs in turn in every run so that the

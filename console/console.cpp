@@ -24,13 +24,6 @@ constexpr std::size_t lineCapacity = 255;
 // Codes below this one are control characters.
 constexpr std::uint8_t firstPrintable = ' ';
 
-// How long one console call may block on the keyboard. The keyboard answers as soon as a key
-// comes, so these bound only how long an empty call blocks: long enough that a game polling
-// in a loop wakes rarely and uses no measurable CPU, short enough that the terminal device
-// gets regular turns for its own work (the blink emulation).
-constexpr std::chrono::milliseconds idlePollTimeout{50};
-constexpr std::chrono::milliseconds keyWaitTimeout{100};
-
 // The tone timer counts periods of 1/582.6 s, 33 to a clock tick, in 16 bits: a tone lasts
 // at most 65535 periods, about 112 seconds, however many ticks are asked for.
 constexpr double timerPeriodsPerSecond = 582.6;
@@ -285,8 +278,11 @@ std::string Console::pollKey() {
         std::optional<KeyEvent> key = devices_.keyboard.nextKey(std::chrono::milliseconds{0});
         if (!key) {
             presentIfChanged();
+            // Every loop of the game that polls does nothing else until a key comes, so once
+            // a poll has come back empty the next one waits for the key: the game sleeps
+            // instead of spinning, and the first empty poll still answers at once.
             if (emptyPolls_ > 0) {
-                key = nextKeyWithin(idlePollTimeout);
+                key = nextKeyWithin(noTimeLimit);
             }
         }
         if (!key) {
@@ -312,7 +308,7 @@ KeyEvent Console::nextKeyWaiting() {
     emptyPolls_ = 0;
     presentIfChanged();
     while (typeAhead_.empty()) {
-        if (std::optional<KeyEvent> key = nextKeyWithin(keyWaitTimeout)) {
+        if (std::optional<KeyEvent> key = nextKeyWithin(noTimeLimit)) {
             typeAhead_.push_back(*key);
         }
     }

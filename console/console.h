@@ -26,7 +26,9 @@ public:
     void writeNumber(float value, bool endLine);
     void writePicture(std::string_view mask, float value, bool endLine);
 
-    // Keyboard.
+    // Keyboard. pollKey answers empty at once when no key is pending; a poll that follows an
+    // empty one waits until a key comes (or the speaker's next turn), as a game polling in a
+    // loop would only spin until then.
     std::string pollKey();
     std::string waitKey();
     float promptNumber(std::string_view prompt);

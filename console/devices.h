@@ -57,11 +57,16 @@ struct KeyEvent {
     static constexpr KeyEvent extended(ScanCode code) { return {Kind::extended, byteOf(code)}; }
 };
 
+// The timeout of a wait for a key that only a key ends (or the device's end): no time limit.
+inline constexpr std::chrono::milliseconds noTimeLimit = std::chrono::milliseconds::max();
+
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
-    // The next key, waiting at most `timeout` for one (zero: do not wait). Throws DeviceLost
-    // once no key can ever come.
+    // The next key, waiting at most `timeout` for one: zero does not wait, `noTimeLimit` waits
+    // until a key comes however long that takes. A device may wake for its own work meanwhile
+    // (a resize, an emulated blink) but only returns without a key once `timeout` has passed.
+    // Throws DeviceLost once no key can ever come.
     virtual std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) = 0;
 };
 

@@ -11,13 +11,13 @@ constexpr std::array<int, 8> pcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::array<int, 6> cubeLevels = {0, 95, 135, 175, 215, 255};
 
-int channel(std::uint32_t rgb, int shift) {
+constexpr int channel(std::uint32_t rgb, int shift) {
     return static_cast<int>((rgb >> shift) & 0xFF);
 }
 
-long distanceSquared(std::uint32_t a, std::uint32_t b) {
+constexpr long distanceSquared(std::uint32_t a, std::uint32_t b) {
     long sum = 0;
-    for (int shift : {16, 8, 0}) {
+    for (const int shift : {16, 8, 0}) {
         const long d = channel(a, shift) - channel(b, shift);
         sum += d * d;
     }
@@ -27,6 +27,38 @@ long distanceSquared(std::uint32_t a, std::uint32_t b) {
 int ansiColour(int pcColour) {
     return pcToAnsi[pcColour & 7] + (pcColour >= 8 ? 8 : 0);
 }
+
+constexpr std::uint32_t cubeRgb(int index) {
+    if (index >= 232) {
+        const auto grey = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+        return grey << 16 | grey << 8 | grey;
+    }
+    const int cube = index - 16;
+    const auto level = [](int step) { return static_cast<std::uint32_t>(cubeLevels[step]); };
+    return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+}
+
+constexpr int nearestCubeColour(std::uint32_t rgb) {
+    int best = 16;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (int index = 16; index < 256; ++index) {
+        const long distance = distanceSquared(rgb, cubeRgb(index));
+        if (distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The sixteen PC colours' nearest xterm-256 colours, worked out by the compiler.
+constexpr std::array<int, 16> pcToXterm256 = [] {
+    std::array<int, 16> table{};
+    for (std::size_t colour = 0; colour < table.size(); ++colour) {
+        table[colour] = nearestCubeColour(pcPalette[colour]);
+    }
+    return table;
+}();
 
 } // namespace
 
@@ -44,26 +76,11 @@ ColourDepth colourDepthFor(int colourCount) {
 }
 
 std::uint32_t xterm256Rgb(int index) {
-    if (index >= 232) {
-        const auto grey = static_cast<std::uint32_t>(8 + 10 * (index - 232));
-        return grey << 16 | grey << 8 | grey;
-    }
-    const int cube = index - 16;
-    const auto level = [](int step) { return static_cast<std::uint32_t>(cubeLevels[step]); };
-    return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+    return cubeRgb(index);
 }
 
 int nearestXterm256(std::uint32_t rgb) {
-    int best = 16;
-    long bestDistance = std::numeric_limits<long>::max();
-    for (int index = 16; index < 256; ++index) {
-        const long distance = distanceSquared(rgb, xterm256Rgb(index));
-        if (distance < bestDistance) {
-            best = index;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return nearestCubeColour(rgb);
 }
 
 TerminalStyle terminalStyle(std::uint8_t attribute, ColourDepth depth) {
@@ -73,8 +90,8 @@ TerminalStyle terminalStyle(std::uint8_t attribute, ColourDepth depth) {
     style.blink = (attribute & 0x80) != 0;
     switch (depth) {
     case ColourDepth::colours256:
-        style.foreground = nearestXterm256(pcPalette[foreground]);
-        style.background = nearestXterm256(pcPalette[background]);
+        style.foreground = pcToXterm256[foreground];
+        style.background = pcToXterm256[background];
         break;
     case ColourDepth::colours16:
         style.foreground = ansiColour(foreground);

@@ -31,22 +31,18 @@ constexpr const char* controllingTerminal = "/dev/tty";
 constexpr const char* goneMessage = "the terminal has gone away";
 constexpr auto blinkHalfPeriod = std::chrono::milliseconds(250);
 constexpr int longestWaitMs = 60 * 60 * 1000;
+// An unchanged stretch of a row this short or shorter is written again where that costs
+// fewer bytes than moving past it.
+constexpr int longestRewrittenGap = 4;
+// What a cleared screen holds: blank cells of this attribute.
+constexpr std::uint8_t plainAttribute = Cell{}.attribute;
 constexpr const char* tooSmallMessage = "Please make the terminal at least 80 x 24";
-
-// A terminfo string capability, or empty when the terminal has none.
-std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-        return {};
-    }
-    return value;
-}
 
 std::vector<std::pair<int, ScanCode>> runTimeKeyCodes() {
     std::vector<std::pair<int, ScanCode>> codes;
     for (const auto& named : namedKeys()) {
         const std::string name(named.terminfoName);
-        const std::string sequence = capability(name.c_str());
+        const std::string sequence = terminfoString(name.c_str());
         if (sequence.empty()) {
             continue;
         }
@@ -83,7 +79,7 @@ std::string typeRefusal(const char* type, int ttyFd) {
         return std::string("unknown terminal type TERM=") + type;
     }
     // Every screen of the game is drawn by placing the cursor.
-    const bool placesCursor = !capability("cup").empty();
+    const bool placesCursor = !terminfoString("cup").empty();
     del_curterm(cur_term);
     return placesCursor ? std::string()
                         : std::string("the terminal TERM=") + type + " cannot place the cursor";
@@ -101,6 +97,30 @@ bool opensForPlay(const char* device) {
 bool localeIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// How each code page 437 byte is sent: its UTF-8 glyph; without UTF-8, the line-drawing
+// character this terminal really has for it (acsc pairs each VT100 letter with the terminal's
+// own character) or an ASCII stand-in.
+std::array<TerminalGlyph, 256> glyphTable(bool utf8, bool hasLineDrawing) {
+    const std::string acsc = terminfoString("acsc");
+    std::array<TerminalGlyph, 256> glyphs;
+    for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+        const auto character = static_cast<std::uint8_t>(byte);
+        if (utf8) {
+            glyphs[byte].bytes = cp437ToUtf8(character);
+            continue;
+        }
+        glyphs[byte].bytes = std::string(1, cp437ToAscii(character));
+        const auto letter = cp437ToAcsLetter(character);
+        for (std::size_t at = 0; letter && hasLineDrawing && at + 1 < acsc.size(); at += 2) {
+            if (acsc[at] == *letter) {
+                glyphs[byte] = {std::string(1, acsc[at + 1]), true};
+                break;
+            }
+        }
+    }
+    return glyphs;
 }
 
 } // namespace
@@ -155,27 +175,30 @@ Terminal::Terminal() {
         throw std::runtime_error(std::string("cannot open the terminal TERM=") + type);
     }
     set_term(session_);
-    setTerminalResetSequence(capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                             capability("rmcup"));
+    setTerminalResetSequence(terminfoString("sgr0") + terminfoString("cnorm") +
+                             terminfoString("rmkx") + terminfoString("rmcup"));
+    setTerminalResumeSequence(terminfoString("smcup") + terminfoString("smkx"));
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    keys_ = newpad(1, 1);
+    if (keys_ == nullptr) {
+        close();
+        throw std::runtime_error("cannot read keys from the terminal");
+    }
+    keypad(keys_, TRUE);
+    nodelay(keys_, TRUE);
     set_escdelay(escapeDelayFrom(std::getenv("ESCDELAY")));
-    curs_set(0);
-    cursorShown_ = false;
-    utf8_ = localeIsUtf8();
-    // acsc pairs each VT100 letter with the terminal's own character for it.
-    const std::string acsc = capability("acsc");
-    for (std::size_t i = 0; i < acsc.size(); i += 2) {
-        acsLetters_ += acsc[i];
+    hasBlink_ = !terminfoString("blink").empty();
+    TerminalStrings strings = TerminalStrings::fromTerminfo();
+    if (!strings.foreground.empty() && !strings.background.empty()) {
+        depth_ = colourDepthFor(tigetnum("colors"));
     }
-    hasBlink_ = !capability("blink").empty();
-    if (has_colors() && start_color() == OK) {
-        depth_ = colourDepthFor(COLORS);
-        // What lies around the 80x25 cells, and the too-small message, stays black.
-        bkgdset(static_cast<chtype>(COLOR_PAIR(pairFor(7, 0))));
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        styles_[attribute] = terminalStyle(static_cast<std::uint8_t>(attribute), depth_);
     }
+    glyphs_ = glyphTable(localeIsUtf8(), !strings.lineDrawingOn.empty());
+    writer_ = FrameWriter(std::move(strings));
     decoder_ = KeyDecoder(runTimeKeyCodes());
 }
 
@@ -188,7 +211,15 @@ void Terminal::close() {
         return;
     }
     if (session_ != nullptr) {
-        curs_set(1);
+        // A stop from now on leaves the terminal given back.
+        setTerminalResumeSequence({});
+        if (!lost_) {
+            writeAll(writer_.takeReset());
+        }
+        if (keys_ != nullptr) {
+            delwin(keys_);
+            keys_ = nullptr;
+        }
         endwin();
         delscreen(session_);
         session_ = nullptr;
@@ -233,28 +264,27 @@ void Terminal::draw() {
     if (session_ == nullptr || lost_) {
         return;
     }
+    takeSignals();
+    writer_.setSize(LINES, COLS);
     if (COLS < screenColumns || LINES < screenRows - 1) {
         showTooSmall();
         return;
     }
-    if (tooSmall_) {
-        erase();
-        tooSmall_ = false;
-        shown_.reset();
-    }
     // An 80x24 terminal shows rows 1 to 24; the game never draws on row 25.
     const int visibleRows = std::min(LINES, screenRows);
+    // A cleared screen is blank cells of the plain attribute where the terminal clears in the
+    // background colour; otherwise every cell is drawn.
+    bool wholeScreen = false;
+    if (!shown_) {
+        wholeScreen = !writer_.clear(styles_[plainAttribute], visibleRows, screenColumns);
+        shown_.emplace();
+    }
+    tooSmall_ = false;
     bool blinking = false;
     for (int row = 0; row < visibleRows; ++row) {
-        for (int column = 0; column < screenColumns; ++column) {
-            const Cell cell = latest_[row][column];
-            const bool blinks = (cell.attribute & 0x80) != 0;
-            blinking = blinking || blinks;
-            const bool changed = !shown_ || (*shown_)[row][column] != cell;
-            if (changed || (blinks && blinkChanged_)) {
-                drawCell(row, column, cell);
-            }
-        }
+        drawRow(row, wholeScreen);
+        blinking = blinking || std::any_of(latest_[row].begin(), latest_[row].end(),
+                                           [](Cell cell) { return (cell.attribute & 0x80) != 0; });
     }
     shown_ = latest_;
     blinkChanged_ = false;
@@ -263,48 +293,67 @@ void Terminal::draw() {
     }
     blinkingCells_ = blinking;
     placeCursor(visibleRows);
-    wnoutrefresh(stdscr);
-    doupdate();
-    checkStillThere();
+    writeFrame();
 }
 
-void Terminal::drawCell(int row, int column, Cell cell) {
-    const TerminalStyle style = terminalStyle(cell.attribute, depth_);
-    attr_t attributes = A_NORMAL;
-    if (style.bold) {
-        attributes |= A_BOLD;
-    }
-    if (style.reverse) {
-        attributes |= A_REVERSE;
-    }
-    std::uint8_t character = cell.character;
-    if (style.blink) {
-        if (hasBlink_) {
-            attributes |= A_BLINK;
-        } else if (!blinkVisible_) {
-            character = ' ';
+void Terminal::takeSignals() {
+    const TerminalSignals signals = takeTerminalSignals();
+    if (signals.resized) {
+        winsize size{};
+        if (::ioctl(ttyFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            resizeterm(size.ws_row, size.ws_col);
         }
     }
-    const short pair =
-        depth_ == ColourDepth::monochrome ? short{0} : pairFor(style.foreground, style.background);
-    if (utf8_) {
-        const wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(character)), L'\0'};
-        cchar_t wide{};
-        setcchar(&wide, glyph, attributes, pair, nullptr);
-        mvwadd_wch(stdscr, row, column, &wide);
-        return;
+    // After a resize or a stop, nothing is known of what the terminal shows.
+    if (signals.resized || signals.resumed) {
+        writer_.forget();
+        shown_.reset();
+        tooSmall_ = false;
     }
-    const auto acs = cp437ToAcsLetter(character);
-    const bool hasLetter = acs && acsLetters_.find(*acs) != std::string::npos;
-    const chtype narrow =
-        hasLetter ? NCURSES_ACS(*acs)
-                  : static_cast<chtype>(static_cast<unsigned char>(cp437ToAscii(character)));
-    mvwaddch(stdscr, row, column, narrow | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+}
+
+void Terminal::drawRow(int row, bool wholeRow) {
+    const auto& cells = latest_[row];
+    const auto changed = [&](int column) {
+        const Cell cell = cells[column];
+        return wholeRow || (*shown_)[row][column] != cell ||
+               (blinkChanged_ && (cell.attribute & 0x80) != 0);
+    };
+    int nextColumn = -1; // where the last cell drawn left the cursor
+    for (int column = 0; column < screenColumns; ++column) {
+        if (!changed(column)) {
+            continue;
+        }
+        // Unchanged cells just before are written again where that is cheaper than the move.
+        if (nextColumn >= 0 && column - nextColumn <= longestRewrittenGap) {
+            std::size_t gapBytes = 0;
+            bool sameStyle = true;
+            for (int gap = nextColumn; gap < column && sameStyle; ++gap) {
+                const TerminalGlyph& glyph = glyphOf(cells[gap]);
+                sameStyle = writer_.inStyle(styles_[cells[gap].attribute], glyph.lineDrawing);
+                gapBytes += glyph.bytes.size();
+            }
+            if (sameStyle && gapBytes < writer_.moveCost(row, column)) {
+                for (int gap = nextColumn; gap < column; ++gap) {
+                    writer_.put(row, gap, glyphOf(cells[gap]), styles_[cells[gap].attribute]);
+                }
+            }
+        }
+        writer_.put(row, column, glyphOf(cells[column]), styles_[cells[column].attribute]);
+        nextColumn = column + 1;
+    }
+}
+
+const TerminalGlyph& Terminal::glyphOf(Cell cell) const {
+    const bool hidden = (cell.attribute & 0x80) != 0 && !hasBlink_ && !blinkVisible_;
+    return hidden ? blank_ : glyphs_[cell.character];
 }
 
 void Terminal::showTooSmall() {
     if (!tooSmall_) {
-        erase();
+        // What lies around the message stays black, as around the game.
+        const TerminalStyle& plain = styles_[plainAttribute];
+        writer_.clear(plain, 0, 0);
         // Word by word, so that even a narrow terminal shows the whole request.
         const std::string_view message = tooSmallMessage;
         int row = 0;
@@ -318,44 +367,45 @@ void Terminal::showTooSmall() {
             } else if (column > 0) {
                 ++column;
             }
-            mvaddnstr(row, column, message.data() + at, std::min(length, COLS));
+            for (int letter = 0; letter < std::min(length, COLS); ++letter) {
+                const auto character = static_cast<std::uint8_t>(message[at + letter]);
+                writer_.put(row, column + letter, glyphs_[character], plain);
+            }
             column += length;
             at = end + 1;
         }
         tooSmall_ = true;
         shown_.reset();
     }
-    curs_set(0);
-    cursorShown_ = false;
-    wnoutrefresh(stdscr);
-    doupdate();
-    checkStillThere();
+    writer_.showCursor(std::nullopt);
+    writeFrame();
 }
 
 void Terminal::placeCursor(int visibleRows) {
-    const bool visible = cursor_.visible && cursor_.row <= visibleRows;
-    if (visible) {
-        wmove(stdscr, cursor_.row - 1, std::min(cursor_.column, screenColumns) - 1);
-    }
-    if (cursorShown_ != visible) {
-        curs_set(visible ? 1 : 0);
-        cursorShown_ = visible;
+    if (cursor_.visible && cursor_.row <= visibleRows) {
+        writer_.showCursor(std::pair(cursor_.row - 1, std::min(cursor_.column, screenColumns) - 1));
+    } else {
+        writer_.showCursor(std::nullopt);
     }
 }
 
-short Terminal::pairFor(int foreground, int background) {
-    const auto key = std::make_pair(foreground, background);
-    if (const auto found = pairs_.find(key); found != pairs_.end()) {
-        return found->second;
+bool Terminal::writeAll(const std::string& bytes) const {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(ttyFd_, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written == 0 || errno != EINTR) {
+            return false;
+        }
     }
-    // Out of pairs the terminal's default colours are the best left.
-    if (nextPair_ >= COLOR_PAIRS) {
-        return 0;
+    return true;
+}
+
+void Terminal::writeFrame() {
+    if (!writeAll(writer_.takeFrame())) {
+        lose();
     }
-    const short pair = nextPair_++;
-    init_pair(pair, static_cast<short>(foreground), static_cast<short>(background));
-    pairs_[key] = pair;
-    return pair;
+    checkStillThere();
 }
 
 void Terminal::toggleBlinkIfDue(SteadyTime now) {
@@ -368,32 +418,51 @@ void Terminal::toggleBlinkIfDue(SteadyTime now) {
     draw();
 }
 
-int Terminal::readTimeoutMs(SteadyTime now, SteadyTime deadline) const {
-    // The escape wait itself is curses' ESCDELAY: what follows an Esc is read at once.
-    if (decoder_.holdsEscape() || now >= deadline) {
+int Terminal::readTimeoutMs(SteadyTime now, std::optional<SteadyTime> deadline) const {
+    if (deadline && now >= *deadline) {
         return 0;
     }
-    auto wait = deadline - now;
-    if (emulatesBlink()) {
-        wait = std::min<std::chrono::steady_clock::duration>(wait, nextBlinkToggle_ - now);
+    std::optional<std::chrono::steady_clock::duration> wait;
+    if (deadline) {
+        wait = *deadline - now;
     }
-    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    // The only timer of its own: the blink it shows, while it shows one.
+    if (emulatesBlink() && (!wait || nextBlinkToggle_ - now < *wait)) {
+        wait = nextBlinkToggle_ - now;
+    }
+    if (!wait) {
+        return -1;
+    }
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
     return static_cast<int>(std::clamp<long long>(waitMs, 0, longestWaitMs));
+}
+
+void Terminal::waitForInput(int timeoutMs) {
+    std::array<pollfd, 2> waits{{{ttyFd_, POLLIN, 0}, {terminalSignalDescriptor(), POLLIN, 0}}};
+    if (::poll(waits.data(), waits.size(), timeoutMs) > 0 && (waits[1].revents & POLLIN) != 0) {
+        draw();
+    }
 }
 
 std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
     if (session_ == nullptr || lost_) {
         throw DeviceLost(goneMessage);
     }
-    const SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
+    const SteadyTime start = std::chrono::steady_clock::now();
+    std::optional<SteadyTime> deadline;
+    if (timeout <
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyTime::max() - start)) {
+        deadline = start + timeout;
+    }
     while (pending_.empty()) {
-        const SteadyTime now = std::chrono::steady_clock::now();
-        wtimeout(stdscr, readTimeoutMs(now, deadline));
+        // Curses may hold keys it has read already, so it is asked first, without waiting.
         wint_t typed = 0;
         errno = 0;
-        const int result = wget_wch(stdscr, &typed);
+        const int result = wget_wch(keys_, &typed);
         const int readErrno = errno;
         if (result == ERR) {
+            // The escape wait itself is curses' ESCDELAY: nothing more after an Esc that
+            // curses has passed on is an Esc alone.
             if (const auto escape = decoder_.escapeTimedOut()) {
                 // While the too-small notice shows, keys are dropped: the player cannot see
                 // what they would do.
@@ -405,19 +474,12 @@ std::optional<KeyEvent> Terminal::nextKey(std::chrono::milliseconds timeout) {
             if (terminalGone(ttyFd_, readErrno)) {
                 lose();
             }
-            const SteadyTime after = std::chrono::steady_clock::now();
-            toggleBlinkIfDue(after);
-            if (after >= deadline) {
+            const SteadyTime now = std::chrono::steady_clock::now();
+            toggleBlinkIfDue(now);
+            if (deadline && now >= *deadline) {
                 return std::nullopt;
             }
-            continue;
-        }
-        if (result == KEY_CODE_YES && typed == KEY_RESIZE) {
-            clearok(stdscr, TRUE);
-            shown_.reset();
-            tooSmall_ = false;
-            erase();
-            draw();
+            waitForInput(readTimeoutMs(now, deadline));
             continue;
         }
         const RawKey raw{result == KEY_CODE_YES ? RawKey::Kind::keyCode : RawKey::Kind::character,

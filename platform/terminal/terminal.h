@@ -2,17 +2,18 @@
 
 #include "console/devices.h"
 #include "platform/colour_map.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
 
 struct screen;
+struct _win_st; // curses' WINDOW
 
 namespace vorna {
 
@@ -24,8 +25,9 @@ std::optional<std::string> terminalToPlayOn();
 // is a whole number up to 10000, as curses programs read it, otherwise 25.
 int escapeDelayFrom(const char* escDelay);
 
-// The terminal as the PC's screen and keyboard, through ncursesw, on terminalToPlayOn(), so
-// that standard input and output may be redirected. It takes the
+// The terminal as the PC's screen and keyboard, on terminalToPlayOn(), so that standard input
+// and output may be redirected. Curses reads the keys; the frames are written here, with the
+// terminal description's own strings, each frame once with what changed. It takes the
 // terminal over when made (raw mode, alternate screen) and gives it back when closed or
 // destroyed, and on any signal that ends the process. Once the terminal has gone (hung up,
 // its input ended, an error), nextKey and present throw DeviceLost.
@@ -53,13 +55,22 @@ private:
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     void draw();
-    void drawCell(int row, int column, Cell cell);
+    // Takes what signals told since the last frame: after a resize or a stop, the whole screen
+    // is drawn anew.
+    void takeSignals();
+    void drawRow(int row, bool wholeRow);
     void showTooSmall();
     void placeCursor(int visibleRows);
-    short pairFor(int foreground, int background);
+    const TerminalGlyph& glyphOf(Cell cell) const;
+    // Writes the frame collected; throws DeviceLost when the terminal cannot take it.
+    void writeFrame();
+    bool writeAll(const std::string& bytes) const;
     bool emulatesBlink() const { return !hasBlink_ && blinkingCells_; }
     void toggleBlinkIfDue(SteadyTime now);
-    int readTimeoutMs(SteadyTime now, SteadyTime deadline) const;
+    // How long a wait for input may last: -1 without a limit.
+    int readTimeoutMs(SteadyTime now, std::optional<SteadyTime> deadline) const;
+    // Waits for a key, a signal about the terminal, or the time-out; draws after a signal.
+    void waitForInput(int timeoutMs);
     // Throws DeviceLost when the terminal has hung up or reports an error.
     void checkStillThere();
     [[noreturn]] void lose();
@@ -67,21 +78,23 @@ private:
     int ttyFd_ = -1;
     std::FILE* tty_ = nullptr;
     ::screen* session_ = nullptr;
+    // Keys are read through a pad of their own, which curses never draws when it reads.
+    ::_win_st* keys_ = nullptr;
     bool lost_ = false;
-    bool utf8_ = false;
-    // The line-drawing letters this terminal really has (its acsc); others fall back to ASCII.
-    std::string acsLetters_;
     bool hasBlink_ = false;
     ColourDepth depth_ = ColourDepth::monochrome;
     KeyDecoder decoder_;
     std::deque<KeyEvent> pending_;
-    std::map<std::pair<int, int>, short> pairs_;
-    short nextPair_ = 1;
+
+    // Tables made once: how each attribute byte and each code page 437 byte is sent.
+    std::array<TerminalStyle, 256> styles_{};
+    std::array<TerminalGlyph, 256> glyphs_{};
+    TerminalGlyph blank_{" ", false};
+    FrameWriter writer_;
 
     Screen latest_{};
     std::optional<Screen> shown_;
     CursorState cursor_{};
-    std::optional<bool> cursorShown_;
     bool tooSmall_ = false;
 
     bool blinkingCells_ = false;

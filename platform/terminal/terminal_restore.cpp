@@ -6,10 +6,13 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
+#include <span>
+#include <string_view>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vorna {
 
@@ -35,12 +38,27 @@ template <typename Action> void forEachEndingSignal(Action action) {
 // Until the terminal's own sequence is known: ANSI reset, cursor shown, main screen.
 constexpr std::string_view ansiReset = "\033[0m\033[?25h\033[?1049l";
 
+// A sequence a handler writes, set from outside it.
+struct HandlerSequence {
+    std::array<char, 256> bytes{};
+    volatile std::sig_atomic_t length = 0;
+
+    void set(std::string_view sequence) {
+        const std::size_t kept = std::min(sequence.size(), bytes.size() - 1);
+        length = 0;
+        std::copy_n(sequence.begin(), kept, bytes.begin());
+        length = static_cast<std::sig_atomic_t>(kept);
+    }
+};
+
 struct RestoreState {
     int ttyFd = -1;
     bool haveModes = false;
     termios modes{};
-    std::array<char, 256> reset{};
-    volatile std::sig_atomic_t resetLength = 0;
+    HandlerSequence reset;
+    HandlerSequence resume;
+    // The handlers of the stop and resize signals write a byte to this pipe.
+    std::array<int, 2> signalled{-1, -1};
     std::array<struct sigaction, NSIG> previous{}; // by signal number
     bool armed = false;
     // A stack of its own lets the handler run after a stack overflow; aligned as a stack must
@@ -62,14 +80,22 @@ bool writeAll(int fd, const char* data, std::size_t length) {
     return true;
 }
 
-extern "C" void restoreAndReraise(int signalNumber) {
-    const int savedErrno = errno;
-    removeMarkedFiles();
+void writeSequence(const HandlerSequence& sequence) {
+    writeAll(state.ttyFd, sequence.bytes.data(), static_cast<std::size_t>(sequence.length));
+}
+
+void giveTerminalBack() {
     if (state.haveModes) {
         ::tcsetattr(state.ttyFd, TCSANOW, &state.modes);
     }
     // The screen goes out to the terminal itself, whatever standard output is.
-    writeAll(state.ttyFd, state.reset.data(), static_cast<std::size_t>(state.resetLength));
+    writeSequence(state.reset);
+}
+
+extern "C" void restoreAndReraise(int signalNumber) {
+    const int savedErrno = errno;
+    removeMarkedFiles();
+    giveTerminalBack();
     errno = savedErrno;
     // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
     ::raise(signalNumber);
@@ -81,12 +107,58 @@ extern "C" void restoreAndReraise(int signalNumber) {
     ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
+constexpr char resumedByte = 'c';
+constexpr char resizedByte = 'w';
+// The signals the terminal hears of through the pipe.
+constexpr std::array terminalSignals = {SIGTSTP, SIGWINCH};
+
+void tell(char byte) {
+    [[maybe_unused]] const ssize_t written = ::write(state.signalled[1], &byte, 1);
+}
+
+// Stops the process as SIGTSTP does by default, with the terminal given back meanwhile.
+extern "C" void stopWithTerminalGivenBack(int /*signalNumber*/) {
+    const int savedErrno = errno;
+    termios playing{};
+    const bool havePlaying = ::tcgetattr(state.ttyFd, &playing) == 0;
+    giveTerminalBack();
+
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    struct sigaction handler {};
+    ::sigaction(SIGTSTP, &byDefault, &handler);
+    sigset_t stopSignal;
+    sigemptyset(&stopSignal);
+    sigaddset(&stopSignal, SIGTSTP);
+    sigset_t blocked;
+    ::pthread_sigmask(SIG_UNBLOCK, &stopSignal, &blocked);
+    ::kill(::getpid(), SIGTSTP);
+    // Continued. The player may have changed the terminal's modes meanwhile: those are the
+    // ones to give back at the end.
+    ::pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+    ::sigaction(SIGTSTP, &handler, nullptr);
+    state.haveModes = ::tcgetattr(state.ttyFd, &state.modes) == 0;
+    if (havePlaying) {
+        ::tcsetattr(state.ttyFd, TCSANOW, &playing);
+    }
+    writeSequence(state.resume);
+    tell(resumedByte);
+    errno = savedErrno;
+}
+
+extern "C" void noteResize(int /*signalNumber*/) {
+    const int savedErrno = errno;
+    tell(resizedByte);
+    errno = savedErrno;
+}
+
 } // namespace
 
 void armTerminalRestore(int ttyFd) {
     state.ttyFd = ttyFd;
     state.haveModes = ::tcgetattr(ttyFd, &state.modes) == 0;
-    setTerminalResetSequence(ansiReset);
+    state.reset.set(ansiReset);
 
     stack_t stack{};
     stack.ss_sp = state.alternateStack.data();
@@ -106,14 +178,49 @@ void armTerminalRestore(int ttyFd) {
             ::sigaction(number, &previous, nullptr);
         }
     });
+
+    if (::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+        state.resume.set({});
+        struct sigaction told {};
+        sigemptyset(&told.sa_mask);
+        told.sa_flags = SA_ONSTACK | SA_RESTART;
+        for (const int number : terminalSignals) {
+            told.sa_handler = number == SIGTSTP ? stopWithTerminalGivenBack : noteResize;
+            struct sigaction& previous = state.previous[static_cast<std::size_t>(number)];
+            ::sigaction(number, &told, &previous);
+            // Stops stay ignored where the caller ignores them (no job control).
+            if (number == SIGTSTP && previous.sa_handler == SIG_IGN) {
+                ::sigaction(number, &previous, nullptr);
+            }
+        }
+    }
     state.armed = true;
 }
 
 void setTerminalResetSequence(std::string_view sequence) {
-    const std::size_t length = std::min(sequence.size(), state.reset.size() - 1);
-    state.resetLength = 0;
-    std::memcpy(state.reset.data(), sequence.data(), length);
-    state.resetLength = static_cast<std::sig_atomic_t>(length);
+    state.reset.set(sequence);
+}
+
+void setTerminalResumeSequence(std::string_view sequence) {
+    state.resume.set(sequence);
+}
+
+TerminalSignals takeTerminalSignals() {
+    TerminalSignals signals;
+    std::array<char, 64> bytes{};
+    ssize_t count = 0;
+    while (state.signalled[0] >= 0 &&
+           (count = ::read(state.signalled[0], bytes.data(), bytes.size())) > 0) {
+        for (const char byte : std::span(bytes.data(), static_cast<std::size_t>(count))) {
+            signals.resumed = signals.resumed || byte == resumedByte;
+            signals.resized = signals.resized || byte == resizedByte;
+        }
+    }
+    return signals;
+}
+
+int terminalSignalDescriptor() {
+    return state.signalled[0];
 }
 
 void restoreSavedTtyModes() {
@@ -129,6 +236,14 @@ void disarmTerminalRestore() {
     forEachEndingSignal([](int number) {
         ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
     });
+    if (state.signalled[0] >= 0) {
+        for (const int number : terminalSignals) {
+            ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
+        }
+        for (int& end : state.signalled) {
+            ::close(std::exchange(end, -1));
+        }
+    }
     state.armed = false;
 }
 

@@ -10,7 +10,8 @@ namespace vorna {
 // object, so the saved state lives in this module's own storage; one terminal is armed at a
 // time.
 
-// Saves the tty modes of `ttyFd` and installs the handlers. Call before curses changes them.
+// Saves the tty modes of `ttyFd` and installs the handlers. Call before curses starts, which
+// then leaves the stop and resize signals to these handlers.
 void armTerminalRestore(int ttyFd);
 
 // The bytes that show the cursor, reset the attributes and leave the alternate screen on
@@ -22,5 +23,22 @@ void restoreSavedTtyModes();
 
 // Puts back the handlers that were there before arming.
 void disarmTerminalRestore();
+
+// A stop from outside (SIGTSTP) gives the terminal back in the same way, and the process
+// stops as the signal would have stopped it. When it continues, the terminal's modes of the
+// moment come back and `sequence` is sent (at most 255 bytes are kept: alternate screen,
+// keypad); the screen must then be drawn anew.
+void setTerminalResumeSequence(std::string_view sequence);
+
+// What the signals told of the terminal since the last call: the process continued after a
+// stop, the terminal's size changed (SIGWINCH).
+struct TerminalSignals {
+    bool resumed = false;
+    bool resized = false;
+};
+TerminalSignals takeTerminalSignals();
+// Readable once a signal has told something of the terminal, until takeTerminalSignals;
+// -1 unless armed. A wait on it cannot miss a signal that comes just before the wait.
+int terminalSignalDescriptor();
 
 } // namespace vorna

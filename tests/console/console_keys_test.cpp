@@ -65,39 +65,37 @@ TEST_F(ConsoleKeys, KeysComeOldestFirstAndWaitKeyDropsTheScanCode) {
     EXPECT_EQ(console.pollKey(), "");
 }
 
-TEST_F(ConsoleKeys, FirstEmptyPollReturnsAtOnceAndLaterOnesIdleBriefly) {
+// A key the player presses only once the game waits comes to the second poll, which waits
+// for it; no virtual time passes, as nothing but a key ends that wait.
+TEST_F(ConsoleKeys, FirstEmptyPollReturnsAtOnceAndTheNextWaitsForAKey) {
+    device.answer("k");
     EXPECT_EQ(console.pollKey(), "");
+    EXPECT_EQ(console.pollKey(), "k");
     EXPECT_EQ(device.elapsed(), 0us);
-
-    EXPECT_EQ(console.pollKey(), "");
-    const auto idle = device.elapsed();
-    EXPECT_GT(idle, 0us);
-    EXPECT_LE(idle, 100ms) << "an empty poll must still return promptly";
-
-    EXPECT_EQ(console.pollKey(), "");
-    EXPECT_EQ(device.elapsed(), 2 * idle);
 }
 
 TEST_F(ConsoleKeys, AKeyEndsTheIdleRun) {
+    device.answer("x");
     console.pollKey();
-    console.pollKey();
-    device.type("x");
     EXPECT_EQ(console.pollKey(), "x");
-    const auto before = device.elapsed();
-    EXPECT_EQ(console.pollKey(), "");
-    EXPECT_EQ(device.elapsed(), before) << "the first empty poll after a key does not wait";
+    EXPECT_EQ(console.pollKey(), "") << "the first empty poll after a key does not wait";
+    EXPECT_THROW(console.pollKey(), ScriptExhausted);
+    EXPECT_EQ(device.elapsed(), 0us);
 }
 
-TEST_F(ConsoleKeys, WaitKeyWaitsInBoundedSlicesUntilTheScriptRunsOut) {
+TEST_F(ConsoleKeys, WaitKeyWaitsWithoutATimeLimit) {
+    device.answer("k");
+    EXPECT_EQ(console.waitKey(), "k");
     EXPECT_THROW(console.waitKey(), ScriptExhausted);
-    EXPECT_GT(device.elapsed(), 1s);
+    EXPECT_EQ(device.elapsed(), 0us) << "a wait in slices would have moved the clock on";
 }
 
 TEST_F(ConsoleKeys, EachKeyGivesOneFrameOfAPollingGame) {
     console.writeText("drawn", true);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(console.pollKey(), "");
-    }
+    device.answer("k");
+    EXPECT_EQ(console.pollKey(), "");
+    EXPECT_EQ(console.pollKey(), "k");
+    EXPECT_EQ(console.pollKey(), "");
     EXPECT_EQ(device.frames(), 1);
     EXPECT_EQ(testing::screenText(device.lastFrame(), 1, 1, 5), "drawn");
     EXPECT_FALSE(device.lastCursor().visible);
@@ -107,9 +105,7 @@ TEST_F(ConsoleKeys, EachKeyGivesOneFrameOfAPollingGame) {
     console.writeText("again", true);
     EXPECT_EQ(console.pollKey(), "k");
     EXPECT_EQ(device.frames(), 1) << "no frame while keys are still pending";
-    for (int i = 0; i < 5; ++i) {
-        console.pollKey();
-    }
+    EXPECT_EQ(console.pollKey(), "");
     EXPECT_EQ(device.frames(), 2);
     EXPECT_EQ(testing::screenText(device.lastFrame(), 2, 1, 5), "again");
 }

@@ -151,7 +151,7 @@ TEST_P(SpeakerTurns, AWaitForAKeyEndsInTimeForTheSpeakerToLetGo) {
     device.holdSpeakerUntil(130'400us);
     EXPECT_THROW(GetParam().wait(console), ScriptExhausted);
     EXPECT_EQ(device.speakerLetGoAt(), 131ms);
-    EXPECT_GT(device.elapsed(), 1s) << "the waits go on after the speaker's turn";
+    EXPECT_EQ(device.elapsed(), 131ms) << "after the speaker's turn only a key ends the wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, SpeakerTurns,

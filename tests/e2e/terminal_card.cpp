@@ -3,7 +3,8 @@
 // row 21 and appended to the file named on the command line ("c 65 <µs>" for a character,
 // "e 72 <µs>" for an extended key, with the wall-clock time it arrived). The file starts
 // with "pid <n>". A second argument sets how long each wait for a key lasts, in
-// milliseconds (default 1000), to measure a program that polls often. The card ends on q.
+// milliseconds, to measure a program that polls often; without it a wait ends only with a
+// key. The card ends on q.
 
 #include "platform/terminal/terminal.h"
 
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
         keysFile.open(argv[1], std::ios::app);
         keysFile << "pid " << ::getpid() << std::endl;
     }
-    const std::chrono::milliseconds waitMs(argc > 2 ? std::atoi(argv[2]) : 1000);
+    const std::chrono::milliseconds waitMs =
+        argc > 2 ? std::chrono::milliseconds(std::atoi(argv[2])) : vorna::noTimeLimit;
     vorna::Terminal terminal;
     Screen screen = testCard();
     terminal.present(screen, vorna::CursorState{});

@@ -65,22 +65,30 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    // With `throughPipe`, the card's standard output goes into a pipe that nobody reads, as
-    // with `vorna | tee log` once tee has gone.
+    // How the shell starts the card: as it is; with its standard output into a pipe that
+    // nobody reads, as with `vorna | tee log` once tee has gone; or as a job of a shell with
+    // job control, so that a stop signal stops it.
+    enum class Launch { plain, throughPipe, asJob };
+
     void start(const std::string& term, const std::string& lang = "C.UTF-8",
-               bool throughPipe = false) {
+               Launch launch = Launch::plain) {
         const auto in = [this](const char* name) {
             return TmuxSession::shellQuote((folder_ / name).string());
         };
         std::string card = TmuxSession::shellQuote(VORNA_TERMINAL_CARD) + " " + in("keys") +
                            "; echo $? > " + in("status");
-        if (throughPipe) {
+        if (launch == Launch::throughPipe) {
             card = "{ " + card + "; } | true";
+        }
+        std::string run = "stty -g > " + in("before") + "; " + card + "; stty -g > " + in("after") +
+                          "; touch " + in("done");
+        if (launch == Launch::asJob) {
+            run =
+                "exec bash -c " + TmuxSession::shellQuote("set -m; (" + run + "); exec sleep 600");
         }
         TmuxSession::Options options;
         // No core files from the signals that would dump one.
-        options.command = "ulimit -c 0; stty -g > " + in("before") + "; " + card + "; stty -g > " +
-                          in("after") + "; touch " + in("done") + "; exec sleep 600";
+        options.command = "ulimit -c 0; " + run + "; exec sleep 600";
         options.environment = {{"TERM", term}, {"LANG", lang}};
         session_.emplace(options);
         ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", startTimeout));
@@ -295,8 +303,47 @@ INSTANTIATE_TEST_SUITE_P(Signals, CardSignals, ::testing::ValuesIn(signalsThatEn
 // The card draws on the terminal itself, so its standard output going into a broken pipe
 // changes nothing.
 TEST_F(TerminalCard, PlaysOnTheTerminalWhateverItsOutputGoesThrough) {
-    start("xterm-256color", "C.UTF-8", true);
+    start("xterm-256color", "C.UTF-8", Launch::throughPipe);
     sendKeys({{"a", KeyEvent::character('a')}, {"Up", KeyEvent::extended(ScanCode::up)}});
+    quitAndCheckRecord();
+}
+
+// Where the terminal cannot blink, the card's blinking cell shows and hides by itself while the
+// card waits for a key without a time limit.
+TEST_F(TerminalCard, WithoutBlinkOnTheTerminalTheBlinkingCellBlinksByItself) {
+    start("xterm-color");
+    const auto starShown = [this] {
+        const auto text = session_->captureText();
+        return text.size() > 13 && text[13] == "blink: *";
+    };
+    EXPECT_TRUE(session_->waitUntil([&] { return !starShown(); }, 5s)) << "never hidden";
+    EXPECT_TRUE(session_->waitUntil(starShown, 5s)) << "never shown again";
+    quitAndCheckRecord();
+}
+
+char processState(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// Stopped from outside, the card gives the terminal back to the shell; once it continues, it
+// takes the terminal again, shows the whole card anew and reads keys as before.
+TEST_F(TerminalCard, AStopGivesTheTerminalBackUntilTheCardContinues) {
+    start("xterm-256color", "C.UTF-8", Launch::asJob);
+    const pid_t pid = cardPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(session_->waitUntil([&] { return processState(pid) == 'T'; }, 5s));
+    EXPECT_EQ(session_->query("#{alternate_on}"), "0");
+    EXPECT_EQ(session_->query("#{cursor_flag}"), "1");
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", 5s));
+    EXPECT_EQ(session_->query("#{alternate_on}"), "1");
+    const auto text = session_->captureText();
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(trimmed(text[2]), glyphRow(0, cp437ToUtf8));
+    sendKeys({{"Up", KeyEvent::extended(ScanCode::up)}, {"a", KeyEvent::character('a')}});
     quitAndCheckRecord();
 }
 

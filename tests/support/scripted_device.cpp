@@ -39,6 +39,10 @@ std::optional<KeyEvent> ScriptedDevice::nextKey(std::chrono::milliseconds timeou
         script_.pop_front();
         return key;
     }
+    // A wait that only a key ends would never end.
+    if (timeout == noTimeLimit) {
+        throw ScriptExhausted();
+    }
     now_ += timeout;
     if (++emptyAnswers_ >= emptyAnswerLimit) {
         throw ScriptExhausted();

@@ -61,7 +61,9 @@ public:
     void setTimeOfDay(TimeOfDay time) { timeOfDay_ = time; }
     std::chrono::microseconds elapsed() const { return now_; }
 
-    // Display, Keyboard, Speaker, Clock.
+    // Display, Keyboard, Speaker, Clock. A wait for a key that finds the script run out moves
+    // the virtual clock on by its timeout; one without a time limit would never end, and
+    // throws ScriptExhausted at once.
     void present(const Screen& screen, const CursorState& cursor) override;
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
     void startTone(int frequencyHz, std::chrono::microseconds duration) override;
