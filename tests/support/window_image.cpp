@@ -20,9 +20,20 @@ std::pair<int, int> sourcesUnder(int index, int scaled, int source) {
 
 } // namespace
 
+std::ostream& operator<<(std::ostream& out, const PictureMismatch& mismatch) {
+    return out << mismatch.outsideNotBlack << " pixels around the picture not black, "
+               << mismatch.notPcColour << " not a PC colour, " << mismatch.wrong
+               << " not the picture's";
+}
+
 PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture) {
     PictureMismatch mismatch;
     const PixelRect area = placePicture(image.width, image.height);
+    if (area.width == 0) {
+        // An image of nothing shows none of the picture.
+        mismatch.wrong = pictureWidthPx * pictureHeightPx;
+        return mismatch;
+    }
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const std::uint32_t colour = image.at(x, y);

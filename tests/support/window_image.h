@@ -3,6 +3,7 @@
 #include "platform/window/screen_picture.h"
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace vorna::testing {
@@ -22,13 +23,15 @@ struct WindowImage {
 // black, scaled by nearest neighbour: pixels around the picture's area that are not black,
 // pixels anywhere that are not one of the sixteen PC colours, and pixels of the area that do
 // not show the picture's pixel under their middle (either one where it falls on a line
-// between two). Each is 0 for an image that shows it.
+// between two). Each is 0 for an image that shows it; an empty image shows none of it.
 struct PictureMismatch {
     int outsideNotBlack = 0;
     int notPcColour = 0;
     int wrong = 0;
     friend bool operator==(const PictureMismatch&, const PictureMismatch&) = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const PictureMismatch& mismatch);
 
 PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture);
 
