@@ -1,0 +1,155 @@
+// The real game in a window on Xvfb: start-up to the first frame, and CPU, wake-ups and threads
+// while the game waits at the briefing, at the command loop (nothing blinks, no cursor) and on
+// the closing screen.
+//   window_session [--game PATH]... [startup] [idle]
+#include "tests/e2e/window_game.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/process_probe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using vorna::e2e::scriptedScreen;
+using vorna::e2e::WindowGameRun;
+using vorna::e2e::XServer;
+
+constexpr int startupRuns = 20;
+constexpr auto idleTime = 10s;
+constexpr auto frameLimit = 10s;
+
+// A fresh copy of the shipped data for one run.
+struct GameFolder {
+    vorna::testing::TemporaryFolder folder;
+    GameFolder() { vorna::testing::copyShippedData(folder.path()); }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool shown(WindowGameRun& game, const vorna::Screen& screen) {
+    return game.waitForScreen(screen, frameLimit) == vorna::testing::PictureMismatch{};
+}
+
+void endRun(WindowGameRun& game) {
+    ::kill(game.process().pid(), SIGTERM);
+    game.process().finish(frameLimit);
+}
+
+// From starting the program to the window's first complete frame, the briefing, read back
+// with xwd as often as it can be.
+void measureStartup(XServer& server, const std::vector<std::string>& games) {
+    const vorna::Screen briefing = scriptedScreen("");
+    std::vector<std::vector<double>> times(games.size());
+    std::vector<double> pollMs;
+    for (int run = 0; run < startupRuns; ++run) {
+        for (std::size_t g = 0; g < games.size(); ++g) {
+            GameFolder folder;
+            const auto started = Clock::now();
+            WindowGameRun game(server, games[g], folder.folder.path());
+            if (!game.waitForWindow(frameLimit) || !shown(game, briefing)) {
+                std::printf("  %s: no briefing\n", games[g].c_str());
+                return;
+            }
+            times[g].push_back(std::chrono::duration<double, std::milli>(Clock::now() - started)
+                                   .count());
+            const auto before = Clock::now();
+            shown(game, briefing);
+            pollMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before)
+                                 .count());
+            endRun(game);
+        }
+    }
+    std::printf("start to the first complete frame, %d runs each (one read of the window: "
+                "median %.1f ms)\n",
+                startupRuns, median(pollMs));
+    for (std::size_t g = 0; g < games.size(); ++g) {
+        std::printf("  %-50s min %.1f  median %.1f  max %.1f ms\n", games[g].c_str(),
+                    *std::min_element(times[g].begin(), times[g].end()), median(times[g]),
+                    *std::max_element(times[g].begin(), times[g].end()));
+    }
+}
+
+void printIdle(const char* place, pid_t pid) {
+    const auto before = vorna::testing::processUse(pid);
+    std::this_thread::sleep_for(idleTime);
+    const auto after = vorna::testing::processUse(pid);
+    const double seconds = std::chrono::duration<double>(idleTime).count();
+    std::printf("  %-22s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.1f wakeups/s  "
+                "%d threads\n",
+                place, 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds,
+                100.0 * (after.runSeconds - before.runSeconds) / seconds,
+                static_cast<double>(after.switches - before.switches) / seconds,
+                vorna::testing::threadsOf(pid).all);
+}
+
+void measureIdle(XServer& server, const std::string& binary) {
+    std::printf("idle in the window, %s, %lld s each (target below 0.5%% of one core)\n",
+                binary.c_str(), static_cast<long long>(idleTime.count()));
+    GameFolder folder;
+    WindowGameRun game(server, binary, folder.folder.path());
+    const pid_t pid = game.process().pid();
+    if (!game.waitForWindow(frameLimit) || !shown(game, scriptedScreen(""))) {
+        std::printf("  no briefing\n");
+        return;
+    }
+    printIdle("briefing", pid);
+    game.pressKeys({"space"});
+    shown(game, scriptedScreen(" "));
+    printIdle("command loop", pid);
+    game.pressKeys({"Escape"});
+    shown(game, scriptedScreen(" \x1B"));
+    printIdle("closing screen", pid);
+    game.pressKeys({"space"});
+    const auto result = game.process().finish(frameLimit);
+    std::printf("  ended with status %d\n", result.status.value_or(-1));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> games;
+    std::vector<std::string> parts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--game" && i + 1 < argc) {
+            games.emplace_back(argv[++i]);
+        } else {
+            parts.push_back(word);
+        }
+    }
+    if (games.empty()) {
+        games.emplace_back(VORNA_BINARY);
+    }
+    if (parts.empty()) {
+        parts = {"startup", "idle"};
+    }
+    if (const auto why = WindowGameRun::unavailable()) {
+        std::printf("window_session: %s\n", why->c_str());
+        return 1;
+    }
+    XServer server;
+    for (const std::string& part : parts) {
+        if (part == "startup") {
+            measureStartup(server, games);
+        } else if (part == "idle") {
+            for (const std::string& game : games) {
+                measureIdle(server, game);
+            }
+        } else {
+            std::printf("window_session: unknown part %s\n", part.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
