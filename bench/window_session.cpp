@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,17 @@ void printIdle(const char* place, pid_t pid) {
                 vorna::testing::threadsOf(pid).all);
 }
 
+// The peak of resident memory so far (VmHWM), in KiB.
+long peakMemoryKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return 0;
+}
+
 void measureIdle(XServer& server, const std::string& binary) {
     std::printf("idle in the window, %s, %lld s each (target below 0.5%% of one core)\n",
                 binary.c_str(), static_cast<long long>(idleTime.count()));
@@ -103,6 +115,7 @@ void measureIdle(XServer& server, const std::string& binary) {
         std::printf("  no briefing\n");
         return;
     }
+    std::printf("  peak memory at the first frame: %ld KiB\n", peakMemoryKb(pid));
     printIdle("briefing", pid);
     game.pressKeys({"space"});
     shown(game, scriptedScreen(" "));

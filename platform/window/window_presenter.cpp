@@ -42,6 +42,12 @@ WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library, int wi
         return {nullptr, sdlError(sdl, "no window opens")};
     }
     presenter->setIcon();
+    // SDL's own renderer, which scales the picture on the processor and hands the window its
+    // pixels: a frame comes only when cells or phases change, and this spares the run an
+    // OpenGL driver's libraries, threads and memory (about 90 MB and 30 threads with Mesa's
+    // software driver). The player's SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION win.
+    sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     presenter->renderer_ = sdl.CreateRenderer(presenter->window_, -1, 0);
     if (presenter->renderer_ == nullptr) {
         return {nullptr, sdlError(sdl, "the window cannot be drawn")};

@@ -40,11 +40,11 @@ SDL_Event typed(const std::string& utf8) {
 struct Press {
     SDL_Keycode key;
     Uint16 modifiers = KMOD_NONE;
-    std::string text = {};
+    const char* text = "";
 };
 
 struct KeyCase {
-    std::string what;
+    const char* what;
     Press press;
     std::vector<KeyEvent> keys;
     bool toggleFullScreen = false;
@@ -120,7 +120,7 @@ TEST(WindowKeys, EachKeyGivesItsPcForm) {
         WindowKeys window;
         WindowInput down = window.feed(keyDown(press.key, press.modifiers));
         EXPECT_EQ(down.toggleFullScreen, toggleFullScreen) << what;
-        if (!press.text.empty()) {
+        if (*press.text != '\0') {
             const WindowInput text = window.feed(typed(press.text));
             EXPECT_FALSE(text.toggleFullScreen) << what;
             down.keys.insert(down.keys.end(), text.keys.begin(), text.keys.end());
