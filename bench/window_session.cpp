@@ -62,12 +62,12 @@ void measureStartup(XServer& server, const std::vector<std::string>& games) {
                 std::printf("  %s: no briefing\n", games[g].c_str());
                 return;
             }
-            times[g].push_back(std::chrono::duration<double, std::milli>(Clock::now() - started)
-                                   .count());
+            times[g].push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - started).count());
             const auto before = Clock::now();
             shown(game, briefing);
-            pollMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before)
-                                 .count());
+            pollMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - before).count());
             endRun(game);
         }
     }

@@ -25,7 +25,7 @@ constexpr std::array<AltRow, 4> altRows = {{
 } // namespace
 
 std::optional<KeyEvent> ModifiedKey::with(HeldModifiers held) const {
-    const std::optional<ScanCode> code = held.alt    ? alt
+    const std::optional<ScanCode> code = held.alt     ? alt
                                          : held.ctrl  ? ctrl
                                          : held.shift ? shift
                                                       : plain;

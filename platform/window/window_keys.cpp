@@ -147,5 +147,4 @@ WindowInput WindowKeys::keyDown(const SDL_KeyboardEvent& key) {
     return {};
 }
 
-
 } // namespace vorna

@@ -54,7 +54,7 @@ bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {
 testing::PictureMismatch WindowGameRun::waitForScreen(const Screen& screen,
                                                       std::chrono::milliseconds timeout) {
     const ScreenPicture pictures[] = {testing::pictureOf(screen, {}, {true, false}),
-                                               testing::pictureOf(screen, {}, {false, false})};
+                                      testing::pictureOf(screen, {}, {false, false})};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     testing::PictureMismatch mismatch{0, 0, 1};
     while (window_) {

@@ -32,8 +32,7 @@ public:
     bool waitForWindow(std::chrono::milliseconds timeout);
     // Waits until the window shows `screen` in either blink phase (no cursor); the last
     // difference where it never does within `timeout`.
-    testing::PictureMismatch waitForScreen(const Screen& screen,
-                                           std::chrono::milliseconds timeout);
+    testing::PictureMismatch waitForScreen(const Screen& screen, std::chrono::milliseconds timeout);
     // The window's picture that waitForScreen read last.
     const testing::WindowImage& image() const { return image_; }
     void pressKeys(const std::vector<std::string>& keys);

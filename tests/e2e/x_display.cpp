@@ -4,9 +4,9 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <cstdio>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -59,8 +59,7 @@ std::optional<vorna::testing::WindowImage> readWindowDump(std::string_view bytes
     const auto field = [&](Field which) { return bigEndian(bytes, which * 4); };
     const std::uint32_t bits = field(bitsPerPixel);
     if (field(pixmapFormat) != zPixmap || (bits != 24 && bits != 32) ||
-        field(redMask) != 0xFF0000 || field(greenMask) != 0x00FF00 ||
-        field(blueMask) != 0x0000FF) {
+        field(redMask) != 0xFF0000 || field(greenMask) != 0x00FF00 || field(blueMask) != 0x0000FF) {
         return std::nullopt;
     }
     vorna::testing::WindowImage image;
@@ -111,10 +110,10 @@ XServer::XServer() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, numberPipe[1], numberFd);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string size = std::to_string(screenWidthPx) + "x" + std::to_string(screenHeightPx) +
-                             "x24";
-    const char* arguments[] = {"Xvfb",   "-displayfd", "3", "-screen", "0", size.c_str(),
-                               "-nolisten", "tcp", nullptr};
+    const std::string size =
+        std::to_string(screenWidthPx) + "x" + std::to_string(screenHeightPx) + "x24";
+    const char* arguments[] = {"Xvfb",       "-displayfd", "3",   "-screen", "0",
+                               size.c_str(), "-nolisten",  "tcp", nullptr};
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
                                      const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);

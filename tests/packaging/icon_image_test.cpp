@@ -189,9 +189,10 @@ TEST(WindowIcon, IsTheDrawingOf32PixelsInThePcColours) {
     ASSERT_EQ(pixels.size(), drawing->pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const int colour = drawing->pixels[i];
-        EXPECT_EQ(pixels[i], colour == vorna::icon::transparent
-                                 ? 0u
-                                 : 0xFF000000u | vorna::pcPalette.at(static_cast<std::size_t>(colour)))
+        EXPECT_EQ(pixels[i],
+                  colour == vorna::icon::transparent
+                      ? 0u
+                      : 0xFF000000u | vorna::pcPalette.at(static_cast<std::size_t>(colour)))
             << i;
     }
 }

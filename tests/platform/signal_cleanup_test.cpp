@@ -54,13 +54,12 @@ TEST_P(SignalDuringARewrite, EndsTheProcessAndTakesTheTemporaryFileWithIt) {
         << "a temporary file stayed behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, SignalDuringARewrite,
-                         ::testing::Combine(::testing::Values(CommitStep::created,
-                                                              CommitStep::written,
-                                                              CommitStep::synced,
-                                                              CommitStep::closed,
-                                                              CommitStep::renamed),
-                                            ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, SignalDuringARewrite,
+    ::testing::Combine(::testing::Values(CommitStep::created, CommitStep::written,
+                                         CommitStep::synced, CommitStep::closed,
+                                         CommitStep::renamed),
+                       ::testing::Bool()));
 
 } // namespace
 } // namespace vorna

@@ -1,7 +1,7 @@
 #include "tests/support/process_probe.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>

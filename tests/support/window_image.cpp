@@ -46,10 +46,9 @@ PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& pictur
             }
             const auto [left, right] = sourcesUnder(x - area.x, area.width, pictureWidthPx);
             const auto [top, bottom] = sourcesUnder(y - area.y, area.height, pictureHeightPx);
-            mismatch.wrong += colour != picture.pixel(left, top) &&
-                              colour != picture.pixel(right, top) &&
-                              colour != picture.pixel(left, bottom) &&
-                              colour != picture.pixel(right, bottom);
+            mismatch.wrong +=
+                colour != picture.pixel(left, top) && colour != picture.pixel(right, top) &&
+                colour != picture.pixel(left, bottom) && colour != picture.pixel(right, bottom);
         }
     }
     return mismatch;

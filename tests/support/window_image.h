@@ -14,8 +14,7 @@ struct WindowImage {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] &
-               0xFFFFFF;
+        return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] & 0xFFFFFF;
     }
 };
 
