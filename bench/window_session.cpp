@@ -1,7 +1,11 @@
 // The real game in a window on Xvfb: start-up to the first frame, and CPU, wake-ups and threads
 // while the game waits at the briefing, at the command loop (nothing blinks, no cursor) and on
-// the closing screen.
-//   window_session [--game PATH]... [startup] [idle]
+// the closing screen; and the window device alone in this process, waiting for a key without
+// a time-out: its own wake-ups with nothing blinking, with a blinking cell and with the cursor.
+//   window_session [--game PATH]... [startup] [idle] [device]
+#include "platform/sdl_functions.h"
+#include "platform/system_clock.h"
+#include "platform/window/window.h"
 #include "tests/e2e/window_game.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process_probe.h"
@@ -9,10 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,6 +135,57 @@ void measureIdle(XServer& server, const std::string& binary) {
     std::printf("  ended with status %d\n", result.status.value_or(-1));
 }
 
+// Context switches of one thread of this process so far.
+long threadSwitches(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    long switches = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.find("ctxt_switches:") != std::string::npos) {
+            switches += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return switches;
+}
+
+void measureDevice(XServer& server) {
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    vorna::SystemClock clock;
+    vorna::SdlLibrary sdl;
+    vorna::Window window(sdl, clock);
+    std::printf("the window device waiting for a key without a time-out, %lld s each\n",
+                static_cast<long long>(idleTime.count()));
+    struct Case {
+        const char* what;
+        std::uint8_t attribute;
+        bool cursor;
+    };
+    const Case cases[] = {{"nothing blinking, no cursor", 0x1F, false},
+                          {"a blinking cell", 0x9F, false},
+                          {"the cursor", 0x1F, true}};
+    const pid_t waiter = static_cast<pid_t>(::syscall(SYS_gettid));
+    for (const Case& entry : cases) {
+        vorna::Screen screen{};
+        screen[10][40] = {'+', entry.attribute};
+        window.present(screen, {11, 41, entry.cursor});
+        long before = 0;
+        long after = 0;
+        std::thread watcher([&] {
+            before = threadSwitches(waiter);
+            std::this_thread::sleep_for(idleTime);
+            after = threadSwitches(waiter);
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_ESCAPE;
+            sdl.functions().PushEvent(&key);
+        });
+        window.nextKey(std::chrono::milliseconds::max());
+        watcher.join();
+        std::printf("  %-28s %.1f wakeups/s\n", entry.what,
+                    static_cast<double>(after - before) / std::chrono::duration<double>(idleTime)
+                                                              .count());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +203,7 @@ int main(int argc, char** argv) {
         games.emplace_back(VORNA_BINARY);
     }
     if (parts.empty()) {
-        parts = {"startup", "idle"};
+        parts = {"startup", "idle", "device"};
     }
     if (const auto why = WindowGameRun::unavailable()) {
         std::printf("window_session: %s\n", why->c_str());
@@ -155,6 +213,8 @@ int main(int argc, char** argv) {
     for (const std::string& part : parts) {
         if (part == "startup") {
             measureStartup(server, games);
+        } else if (part == "device") {
+            measureDevice(server);
         } else if (part == "idle") {
             for (const std::string& game : games) {
                 measureIdle(server, game);

@@ -1,6 +1,8 @@
 #include "tests/e2e/unattended_run.h"
 
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -86,6 +88,21 @@ UnattendedResult UnattendedProcess::finish(std::chrono::milliseconds limit) {
     result.output = vorna::testing::readWholeFile(outputs_.path() / "stdout");
     result.errors = vorna::testing::readWholeFile(outputs_.path() / "stderr");
     return result;
+}
+
+std::string commandOutput(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {};
+    }
+    std::string output;
+    std::array<char, 65536> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), got);
+    }
+    ::pclose(pipe);
+    return output;
 }
 
 UnattendedResult runUnattended(const std::vector<std::string>& arguments,

@@ -42,6 +42,10 @@ private:
     bool finished_ = false;
 };
 
+// What a shell command line writes to its standard output, byte for byte; empty where it
+// cannot run.
+std::string commandOutput(const std::string& command);
+
 // Runs a program as an UnattendedProcess to its end; one still running after `limit` is killed.
 UnattendedResult
 runUnattended(const std::vector<std::string>& arguments,

@@ -1,6 +1,7 @@
 #include "tests/e2e/x_display.h"
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/e2e/unattended_run.h"
 
 #include <array>
 #include <csignal>
@@ -140,19 +141,7 @@ XServer::~XServer() {
 }
 
 std::string XServer::run(const std::string& command) {
-    const std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    std::string output;
-    std::array<char, 65536> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), got);
-    }
-    ::pclose(pipe);
-    return output;
+    return commandOutput("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
 }
 
 std::optional<std::string> XServer::waitForWindow(std::string_view className,
