@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/syscall.h>
@@ -181,8 +181,8 @@ void measureDevice(XServer& server) {
         window.nextKey(std::chrono::milliseconds::max());
         watcher.join();
         std::printf("  %-28s %.1f wakeups/s\n", entry.what,
-                    static_cast<double>(after - before) / std::chrono::duration<double>(idleTime)
-                                                              .count());
+                    static_cast<double>(after - before) /
+                        std::chrono::duration<double>(idleTime).count());
     }
 }
 

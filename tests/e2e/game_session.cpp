@@ -1,10 +1,9 @@
 #include "tests/e2e/game_session.h"
 
-#include "tests/e2e/unattended_run.h"
-
 #include "game/flow/phases.h"
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
+#include "tests/e2e/unattended_run.h"
 #include "tests/support/game_fixture.h"
 
 #include <array>
