@@ -22,7 +22,9 @@ class SignalDuringARewrite : public ::testing::TestWithParam<std::tuple<CommitSt
 TEST_P(SignalDuringARewrite, EndsTheProcessAndTakesTheTemporaryFileWithIt) {
     TemporaryFolder folder;
     folder.writeFile("TOP", "25000\r\n");
-    const auto [signalAt, withTerminal] = GetParam();
+    // Not structured bindings: older Clang refuses them in lambdas.
+    const CommitStep signalAt = std::get<0>(GetParam());
+    const bool withTerminal = std::get<1>(GetParam());
     const int status = vorna::testing::inChild([&] {
         if (withTerminal) {
             // The handler also gives a terminal back; here there is none, and its reset goes
@@ -35,8 +37,8 @@ TEST_P(SignalDuringARewrite, EndsTheProcessAndTakesTheTemporaryFileWithIt) {
         }
         Channels channels(folder.path());
         channels.setTemporaryFileHooks({markForRemovalOnSignal, unmarkForRemovalOnSignal});
-        channels.setCommitObserver([at = signalAt](CommitStep step) {
-            if (step == at) {
+        channels.setCommitObserver([signalAt](CommitStep step) {
+            if (step == signalAt) {
                 ::raise(SIGTERM);
             }
         });
