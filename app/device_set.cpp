@@ -4,6 +4,7 @@
 #include "platform/sound/quiet_speakers.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
 
 #include <functional>
 #include <stdexcept>
@@ -46,6 +47,25 @@ private:
     SystemClock clock_;
 };
 
+// The window as screen and keyboard; where no audio device opens, its flash stands in for the
+// speaker. Its clock keeps the window up while the console sleeps.
+class WindowDevices final : public DeviceSet {
+public:
+    WindowDevices(const Options& options, SdlLibrary& sdl)
+        : window_(sdl, time_), clock_(window_, time_),
+          speaker_(makeSpeaker(
+              options, sdl, [this] { window_.flash(); }, [this] { window_.flash(); })) {}
+
+    Devices devices() override { return {window_, window_, *speaker_, clock_}; }
+    void close() override { window_.close(); }
+
+private:
+    SystemClock time_;
+    Window window_;
+    WindowClock clock_;
+    std::unique_ptr<Speaker> speaker_;
+};
+
 } // namespace
 
 std::unique_ptr<DeviceSet> makeDevices(const Options& options, SdlLibrary& sdl) {
@@ -53,8 +73,7 @@ std::unique_ptr<DeviceSet> makeDevices(const Options& options, SdlLibrary& sdl) 
     case Options::DisplayKind::terminal:
         return std::make_unique<TerminalDevices>(options, sdl);
     case Options::DisplayKind::window:
-        // The window's devices are made here once the build has them.
-        throw std::runtime_error("the window is not available in this build");
+        return std::make_unique<WindowDevices>(options, sdl);
     case Options::DisplayKind::automatic:
         break;
     }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* noTerminal = "no terminal to play in";
 constexpr const char* noWindow = "the window is not available in this build";
+constexpr const char* noDisplay = "no display to show the window on";
 
 bool variableSet(const char* name) {
     const char* value = std::getenv(name);
@@ -30,8 +31,11 @@ DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroun
     case Kind::terminal:
         break;
     case Kind::window:
-        return windowInBuild ? DisplayChoice{Kind::window, {}}
-                             : DisplayChoice{Kind::window, noWindow};
+        if (!windowInBuild) {
+            return {Kind::window, noWindow};
+        }
+        return surroundings.graphicalDisplay ? DisplayChoice{Kind::window, {}}
+                                             : DisplayChoice{Kind::window, noDisplay};
     case Kind::automatic:
         if (!surroundings.terminal && surroundings.graphicalDisplay && windowInBuild) {
             return {Kind::window, {}};

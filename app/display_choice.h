@@ -14,8 +14,8 @@ struct Surroundings {
 
 Surroundings lookAround();
 
-// Whether this build has the window device; until it has, --window is refused.
-inline constexpr bool windowBuilt = false;
+// Whether this build has the window device; where it has not, --window is refused.
+inline constexpr bool windowBuilt = true;
 
 // Where a run plays, or why it cannot play at all.
 struct DisplayChoice {
@@ -26,7 +26,8 @@ struct DisplayChoice {
 };
 
 // The terminal the game was started from wins, even with standard input or output
-// redirected; without one, the window where there is a display to show it in.
+// redirected; without one, the window where there is a display to show it in. --window needs
+// a display.
 DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
                             bool windowInBuild = windowBuilt);
 

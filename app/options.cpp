@@ -32,7 +32,8 @@ A treasure-excavation game for the PC text screen.
       --folder=DIR   play in DIR as it stands: its site files, template and
                      best-game file, with nothing copied into it
       --terminal     play in the terminal the game was started from
-      --window       play in a window (not available in this build)
+      --window       play in a window of its own: the PC's screen, glyphs and
+                     colours at 4:3 (F11 or Alt+Enter: full screen)
       --mute         play no tones
       --visual-bell  flash the screen at every tone
 
@@ -41,10 +42,12 @@ Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
 are refreshed from the installed data at every start, and the best-game file
 is copied only when there is none.
 Without --terminal or --window the game plays in the terminal it was started
-from, even with its input or output redirected; with no terminal it refuses.
+from, even with its input or output redirected; with no terminal, in a window
+where there is a display (DISPLAY or WAYLAND_DISPLAY), else it refuses.
 
 Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
-terminal, the terminal gone away), 2 for a wrong command line.
+terminal or display, the terminal gone away, the window closed), 2 for a wrong
+command line.
 )";
 
 CommandLine refused(std::string complaint = {}) {

@@ -1,8 +1,14 @@
 // Drawing costs of the window's picture: a frame in which every cell changed, a frame with one
-// changed cell (a key's echo, the blinking marker of a find), and a frame with no change.
+// changed cell (a key's echo, the blinking marker of a find), and a frame with no change; then
+// the first two through the window's presenter, with the texture's upload and the window's
+// scaled copy.
+#include "platform/sdl_library.h"
 #include "platform/window/screen_picture.h"
+#include "platform/window/window_presenter.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -55,5 +61,51 @@ void unchangedFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(unchangedFrame);
+
+// A 960x720 window on SDL's dummy video driver, drawn by its software renderer.
+struct DummyWindow {
+    vorna::SdlLibrary sdl;
+    std::unique_ptr<vorna::WindowPresenter> presenter;
+
+    DummyWindow() {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (sdl.start(vorna::SdlLibrary::Subsystem::video)) {
+            presenter = vorna::WindowPresenter::open(sdl, 960, 720).presenter;
+        }
+    }
+    ~DummyWindow() {
+        presenter.reset();
+        sdl.stop(vorna::SdlLibrary::Subsystem::video);
+    }
+};
+
+void presentedWholeFrame(benchmark::State& state) {
+    DummyWindow window;
+    if (!window.presenter) {
+        state.SkipWithError("no window on the dummy driver");
+        return;
+    }
+    const Screen screens[] = {varied(0), varied(1)};
+    int frame = 0;
+    for (auto _ : state) {
+        window.presenter->present(screens[frame ^= 1], noCursor, shown);
+    }
+}
+BENCHMARK(presentedWholeFrame);
+
+void presentedOneCell(benchmark::State& state) {
+    DummyWindow window;
+    if (!window.presenter) {
+        state.SkipWithError("no window on the dummy driver");
+        return;
+    }
+    Screen screen = varied(0);
+    window.presenter->present(screen, noCursor, shown);
+    for (auto _ : state) {
+        screen[9][39].character ^= 1;
+        window.presenter->present(screen, noCursor, shown);
+    }
+}
+BENCHMARK(presentedOneCell);
 
 } // namespace

@@ -37,6 +37,16 @@
     X(DestroyTexture)                                                                              \
     X(SetTextureScaleMode)                                                                         \
     X(UpdateTexture)                                                                               \
+    X(SetWindowIcon)                                                                               \
+    X(CreateRGBSurfaceWithFormatFrom)                                                              \
+    X(FreeSurface)                                                                                 \
+    X(SetWindowFullscreen)                                                                         \
+    X(GetWindowFlags)                                                                              \
+    X(GetDisplayUsableBounds)                                                                      \
+    X(StartTextInput)                                                                              \
+    X(PollEvent)                                                                                   \
+    X(WaitEventTimeout)                                                                            \
+    X(PushEvent)                                                                                   \
     X(PumpEvents)
 
 namespace vorna {

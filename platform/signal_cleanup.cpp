@@ -2,8 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace vorna {
@@ -19,6 +22,51 @@ struct Mark {
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::array<Mark, 4> marks;
+
+// Every signal whose default action ends the process, besides the real-time ones, whose
+// numbers are known only at run time.
+constexpr std::array namedEndingSignals = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGIO,
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSYS,
+};
+
+template <typename Action> void forEachEndingSignal(Action action) {
+    for (const int number : namedEndingSignals) {
+        action(number);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        action(number);
+    }
+}
+
+struct HandlerState {
+    void (*volatile beforeEnd)() = nullptr;
+    std::array<struct sigaction, NSIG> previous{}; // by signal number
+    bool armed = false;
+    // A stack of its own lets the handler run after a stack overflow; aligned as a stack must
+    // be (the address sanitizer checks it on every throw).
+    alignas(16) std::array<char, 64 * 1024> alternateStack{};
+};
+
+HandlerState handler;
+
+extern "C" void cleanUpAndReraise(int signalNumber) {
+    const int savedErrno = errno;
+    removeMarkedFiles();
+    if (handler.beforeEnd != nullptr) {
+        handler.beforeEnd();
+    }
+    errno = savedErrno;
+    // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
+    ::raise(signalNumber);
+    // Only SIGPIPE comes back here: the handler holds it back so that a write to a broken pipe
+    // fails instead of ending the process half way. Let through, it ends it now.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+}
 
 } // namespace
 
@@ -50,6 +98,43 @@ void removeMarkedFiles() {
             ::unlink(mark.path.data());
         }
     }
+}
+
+void armEndingSignals(void (*beforeEnd)()) {
+    handler.beforeEnd = beforeEnd;
+    if (handler.armed) {
+        return;
+    }
+    stack_t stack{};
+    stack.ss_sp = handler.alternateStack.data();
+    stack.ss_size = handler.alternateStack.size();
+    ::sigaltstack(&stack, nullptr);
+
+    struct sigaction action {};
+    action.sa_handler = cleanUpAndReraise;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGPIPE);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    forEachEndingSignal([&action](int number) {
+        struct sigaction& previous = handler.previous[static_cast<std::size_t>(number)];
+        ::sigaction(number, &action, &previous);
+        // A signal the caller ignores (nohup) stays ignored.
+        if (previous.sa_handler == SIG_IGN) {
+            ::sigaction(number, &previous, nullptr);
+        }
+    });
+    handler.armed = true;
+}
+
+void disarmEndingSignals() {
+    if (!handler.armed) {
+        return;
+    }
+    forEachEndingSignal([](int number) {
+        ::sigaction(number, &handler.previous[static_cast<std::size_t>(number)], nullptr);
+    });
+    handler.armed = false;
+    handler.beforeEnd = nullptr;
 }
 
 } // namespace vorna

@@ -5,9 +5,9 @@
 namespace vorna {
 
 // Files that a signal ending the process removes on its way out: the temporary file of a
-// rewrite in progress, which would otherwise stay behind. The terminal's signal handler calls
-// removeMarkedFiles; a handler reaches no object, so the names live in this module's own
-// storage (a few at a time; a name that finds no room, or is too long, is not marked).
+// rewrite in progress, which would otherwise stay behind. A handler reaches no object, so the
+// names live in this module's own storage (a few at a time; a name that finds no room, or is
+// too long, is not marked).
 
 void markForRemovalOnSignal(const std::filesystem::path& path);
 // Takes the mark off again once the file has been renamed into place or removed.
@@ -15,5 +15,14 @@ void unmarkForRemovalOnSignal(const std::filesystem::path& path);
 
 // Removes every marked file. Safe in a signal handler.
 void removeMarkedFiles();
+
+// Gives every signal whose default action ends the process a handler that removes the marked
+// files, then calls `beforeEnd` where there is one (it must be safe in a signal handler: the
+// terminal gives its settings back there), then lets the signal's default action end the
+// process. A signal that was ignored (nohup) stays ignored. One arming holds at a time.
+void armEndingSignals(void (*beforeEnd)());
+
+// Puts back the handlers that were there before arming.
+void disarmEndingSignals();
 
 } // namespace vorna

@@ -184,6 +184,20 @@ std::string pngImage(const Drawing& drawing, int scale) {
     return out;
 }
 
+std::string windowIconSource(const Drawing& drawing) {
+    std::string out = "// Made from the icon's drawing when the game is built.\n"
+                      "#include \"platform/window/window_icon.h\"\n\n"
+                      "namespace vorna {\n\n"
+                      "IconDrawing windowIconDrawing() {\n"
+                      "    static constexpr signed char colours[] = {";
+    for (std::size_t i = 0; i < drawing.pixels.size(); ++i) {
+        out += (i % 16 == 0 ? "\n        " : " ") + std::to_string(drawing.pixels[i]) + ",";
+    }
+    out += "\n    };\n    return {" + std::to_string(drawing.size) +
+           ", colours};\n}\n\n} // namespace vorna\n";
+    return out;
+}
+
 std::uint32_t crc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFF;
     for (const char byte : bytes) {

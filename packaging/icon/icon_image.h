@@ -36,6 +36,9 @@ std::string svgImage(const Drawing& drawing);
 // palette is the PC colours in their own order, plus one transparent entry.
 std::string pngImage(const Drawing& drawing, int scale);
 
+// C++ source that defines windowIconDrawing() (platform/window/window_icon.h) as the drawing.
+std::string windowIconSource(const Drawing& drawing);
+
 // The checksums that PNG and zlib streams carry.
 std::uint32_t crc32(std::string_view bytes);
 std::uint32_t adler32(std::string_view bytes);

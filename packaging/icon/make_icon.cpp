@@ -1,6 +1,8 @@
 // make_icon DRAWINGS OUT_DIR SIZE...: writes the icon theme's files under OUT_DIR:
 // scalable/apps/vorna.svg from the largest drawing, and NxN/apps/vorna.png for each size N from
 // the largest drawing that N is a multiple of, so that every pixel stays crisp.
+// make_icon --window-icon DRAWINGS OUT_CPP SIZE: writes the window's icon, the drawing of that
+// size, as C++ source.
 #include "packaging/icon/icon_image.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -22,21 +25,46 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     }
 }
 
+std::vector<vorna::icon::Drawing> readDrawings(const char* path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error("cannot be read");
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return vorna::icon::parseDrawings(text.str());
+}
+
+int writeWindowIcon(const char* drawingsPath, const char* out, const std::string& size) {
+    try {
+        const auto drawings = readDrawings(drawingsPath);
+        const auto drawing = std::find_if(drawings.begin(), drawings.end(), [&](const auto& d) {
+            return std::to_string(d.size) == size;
+        });
+        if (drawing == drawings.end()) {
+            throw std::runtime_error("no drawing of " + size + " pixels");
+        }
+        writeFile(out, vorna::icon::windowIconSource(*drawing));
+    } catch (const std::exception& error) {
+        std::cerr << drawingsPath << ": " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "--window-icon") {
+        return writeWindowIcon(argv[2], argv[3], argv[4]);
+    }
     if (argc < 3) {
-        std::cerr << "usage: make_icon DRAWING OUT_DIR SIZE...\n";
+        std::cerr << "usage: make_icon DRAWING OUT_DIR SIZE...\n"
+                     "       make_icon --window-icon DRAWING OUT_CPP SIZE\n";
         return 2;
     }
     try {
-        std::ifstream stream(argv[1], std::ios::binary);
-        if (!stream) {
-            throw std::runtime_error("cannot be read");
-        }
-        std::ostringstream text;
-        text << stream.rdbuf();
-        const auto drawings = vorna::icon::parseDrawings(text.str());
+        const auto drawings = readDrawings(argv[1]);
         const std::filesystem::path out = argv[2];
         const auto largest =
             std::max_element(drawings.begin(), drawings.end(),

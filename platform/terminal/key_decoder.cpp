@@ -1,7 +1,5 @@
 #include "platform/terminal/key_decoder.h"
 
-#include "platform/cp437.h"
-
 #include <array>
 #include <curses.h>
 #include <string_view>
@@ -58,48 +56,7 @@ constexpr std::array<NamedKey, 6> namedKeyTable = {{
     {"kPRV5", ScanCode::ctrlPageUp},
 }};
 
-// Alt with the keys of one keyboard row gives consecutive scan codes.
-struct AltRow {
-    std::string_view keys;
-    ScanCode firstScanCode;
-};
-
-constexpr std::array<AltRow, 4> altRows = {{
-    {"qwertyuiop", ScanCode::altQ},
-    {"asdfghjkl", ScanCode::altA},
-    {"zxcvbnm", ScanCode::altZ},
-    {"1234567890", ScanCode::alt1},
-}};
-
-// The PC scan codes of a key alone, with Shift, with Ctrl and with Alt, where it has one.
-// With more than one of them held, Alt counts first, then Ctrl.
-struct ModifiedKey {
-    std::optional<ScanCode> plain;
-    std::optional<ScanCode> shift;
-    std::optional<ScanCode> ctrl;
-    std::optional<ScanCode> alt;
-};
-
-// A key that Shift leaves as it is.
-constexpr ModifiedKey editingKey(ScanCode plain, std::optional<ScanCode> ctrl = std::nullopt) {
-    return {plain, plain, ctrl, std::nullopt};
-}
-
-constexpr ModifiedKey up = editingKey(ScanCode::up), down = editingKey(ScanCode::down),
-                      right = editingKey(ScanCode::right, ScanCode::ctrlRight),
-                      left = editingKey(ScanCode::left, ScanCode::ctrlLeft),
-                      home = editingKey(ScanCode::home, ScanCode::ctrlHome),
-                      end = editingKey(ScanCode::end, ScanCode::ctrlEnd),
-                      pageUp = editingKey(ScanCode::pageUp, ScanCode::ctrlPageUp),
-                      pageDown = editingKey(ScanCode::pageDown, ScanCode::ctrlPageDown),
-                      insert = editingKey(ScanCode::insert), remove = editingKey(ScanCode::del),
-                      f11{ScanCode::f11, {}, {}, {}}, f12{ScanCode::f12, {}, {}, {}};
-
-constexpr ModifiedKey functionKey(int number) {
-    const int offset = number - 1;
-    return {scanCodeAfter(ScanCode::f1, offset), scanCodeAfter(ScanCode::shiftF1, offset),
-            scanCodeAfter(ScanCode::ctrlF1, offset), scanCodeAfter(ScanCode::altF1, offset)};
-}
+using namespace keys;
 
 // Keys by the final letter of "ESC [ 1 ; m X" and "ESC O X".
 struct FinalLetterKey {
@@ -178,14 +135,7 @@ constexpr std::array<KeypadKey, 17> keypadKeys = {{
 std::optional<KeyEvent> withModifiers(const ModifiedKey& key, int modifiers) {
     // xterm's modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4.
     const int held = modifiers - 1;
-    const std::optional<ScanCode> code = (held & 2) != 0   ? key.alt
-                                         : (held & 4) != 0 ? key.ctrl
-                                         : (held & 1) != 0 ? key.shift
-                                                           : key.plain;
-    if (!code) {
-        return std::nullopt;
-    }
-    return KeyEvent::extended(*code);
+    return key.with({(held & 1) != 0, (held & 4) != 0, (held & 2) != 0});
 }
 
 } // namespace
@@ -238,38 +188,6 @@ std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence) {
 
 std::span<const NamedKey> namedKeys() {
     return namedKeyTable;
-}
-
-std::optional<KeyEvent> decodeCharacter(char32_t typed) {
-    // Terminals send DEL for the Backspace key.
-    constexpr char32_t del = 127;
-    if (typed == del) {
-        return KeyEvent::control(ControlCode::backspace);
-    }
-    if (typed == byteOf(ControlCode::extendedKeyPrefix)) {
-        return std::nullopt;
-    }
-    if (typed < 128) {
-        return KeyEvent::character(static_cast<std::uint8_t>(typed));
-    }
-    if (const auto byte = unicodeToCp437(typed); byte && *byte >= 128) {
-        return KeyEvent::character(*byte);
-    }
-    return std::nullopt;
-}
-
-std::optional<KeyEvent> decodeAltCharacter(char32_t typed) {
-    if (typed >= 'A' && typed <= 'Z') {
-        typed += 'a' - 'A';
-    }
-    for (const auto& row : altRows) {
-        for (std::size_t i = 0; i < row.keys.size(); ++i) {
-            if (static_cast<char32_t>(row.keys[i]) == typed) {
-                return KeyEvent::extended(scanCodeAfter(row.firstScanCode, static_cast<int>(i)));
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 KeyDecoder::KeyDecoder(const std::vector<std::pair<int, ScanCode>>& runTimeCodes) {

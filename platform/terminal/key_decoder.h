@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/key_forms.h"
 
 #include <map>
 #include <optional>
@@ -28,13 +29,6 @@ struct NamedKey {
 
 // The terminfo keys without a fixed curses key code that have a PC form.
 std::span<const NamedKey> namedKeys();
-
-// The PC form of a typed character (Backspace as 8 whether it came as 8 or 127; characters
-// beyond ASCII by their code page 437 byte); std::nullopt when it has none.
-std::optional<KeyEvent> decodeCharacter(char32_t character);
-
-// The PC form of Alt with a letter or digit (as Esc followed by it); std::nullopt otherwise.
-std::optional<KeyEvent> decodeAltCharacter(char32_t character);
 
 // The PC form of an escape sequence that curses passed on unparsed, given as the bytes after
 // the Esc ("[1;5D" Ctrl+Left, "OP" F1, "Op" the keypad's 0); std::nullopt for a sequence

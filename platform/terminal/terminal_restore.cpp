@@ -11,29 +11,13 @@
 #include <span>
 #include <string_view>
 #include <termios.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
 namespace vorna {
 
 namespace {
-
-// Every signal whose default action ends the process, besides the real-time ones, whose
-// numbers are known only at run time.
-constexpr std::array namedEndingSignals = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGIO,
-    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSYS,
-};
-
-template <typename Action> void forEachEndingSignal(Action action) {
-    for (const int number : namedEndingSignals) {
-        action(number);
-    }
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-        action(number);
-    }
-}
 
 // Until the terminal's own sequence is known: ANSI reset, cursor shown, main screen.
 constexpr std::string_view ansiReset = "\033[0m\033[?25h\033[?1049l";
@@ -59,11 +43,8 @@ struct RestoreState {
     HandlerSequence resume;
     // The handlers of the stop and resize signals write a byte to this pipe.
     std::array<int, 2> signalled{-1, -1};
-    std::array<struct sigaction, NSIG> previous{}; // by signal number
+    std::array<struct sigaction, 2> previous{}; // of the stop and the resize signal
     bool armed = false;
-    // A stack of its own lets the handler run after a stack overflow; aligned as a stack must
-    // be (the address sanitizer checks it on every throw).
-    alignas(16) std::array<char, 64 * 1024> alternateStack{};
 };
 
 RestoreState state;
@@ -92,25 +73,11 @@ void giveTerminalBack() {
     writeSequence(state.reset);
 }
 
-extern "C" void restoreAndReraise(int signalNumber) {
-    const int savedErrno = errno;
-    removeMarkedFiles();
-    giveTerminalBack();
-    errno = savedErrno;
-    // SA_RESETHAND has put the default action back; SA_NODEFER lets it act at once.
-    ::raise(signalNumber);
-    // Only SIGPIPE comes back here: the handler holds it back so that a write to a broken pipe
-    // fails instead of ending the process half way. Let through, it ends it now.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
-}
-
 constexpr char resumedByte = 'c';
 constexpr char resizedByte = 'w';
 // The signals the terminal hears of through the pipe.
 constexpr std::array terminalSignals = {SIGTSTP, SIGWINCH};
+static_assert(terminalSignals.size() == std::tuple_size_v<decltype(RestoreState::previous)>);
 
 void tell(char byte) {
     [[maybe_unused]] const ssize_t written = ::write(state.signalled[1], &byte, 1);
@@ -160,33 +127,19 @@ void armTerminalRestore(int ttyFd) {
     state.haveModes = ::tcgetattr(ttyFd, &state.modes) == 0;
     state.reset.set(ansiReset);
 
-    stack_t stack{};
-    stack.ss_sp = state.alternateStack.data();
-    stack.ss_size = state.alternateStack.size();
-    ::sigaltstack(&stack, nullptr);
-
-    struct sigaction action {};
-    action.sa_handler = restoreAndReraise;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGPIPE);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
-    forEachEndingSignal([&action](int number) {
-        struct sigaction& previous = state.previous[static_cast<std::size_t>(number)];
-        ::sigaction(number, &action, &previous);
-        // A signal the caller ignores (nohup) stays ignored.
-        if (previous.sa_handler == SIG_IGN) {
-            ::sigaction(number, &previous, nullptr);
-        }
-    });
+    // The ending signals give the terminal back on their way out; the stop and resize signals
+    // share their alternate stack.
+    armEndingSignals(giveTerminalBack);
 
     if (::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
         state.resume.set({});
         struct sigaction told {};
         sigemptyset(&told.sa_mask);
         told.sa_flags = SA_ONSTACK | SA_RESTART;
-        for (const int number : terminalSignals) {
+        for (std::size_t index = 0; index < terminalSignals.size(); ++index) {
+            const int number = terminalSignals[index];
             told.sa_handler = number == SIGTSTP ? stopWithTerminalGivenBack : noteResize;
-            struct sigaction& previous = state.previous[static_cast<std::size_t>(number)];
+            struct sigaction& previous = state.previous[index];
             ::sigaction(number, &told, &previous);
             // Stops stay ignored where the caller ignores them (no job control).
             if (number == SIGTSTP && previous.sa_handler == SIG_IGN) {
@@ -233,12 +186,10 @@ void disarmTerminalRestore() {
     if (!state.armed) {
         return;
     }
-    forEachEndingSignal([](int number) {
-        ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
-    });
+    disarmEndingSignals();
     if (state.signalled[0] >= 0) {
-        for (const int number : terminalSignals) {
-            ::sigaction(number, &state.previous[static_cast<std::size_t>(number)], nullptr);
+        for (std::size_t index = 0; index < terminalSignals.size(); ++index) {
+            ::sigaction(terminalSignals[index], &state.previous[index], nullptr);
         }
         for (int& end : state.signalled) {
             ::close(std::exchange(end, -1));

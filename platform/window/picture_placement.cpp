@@ -1,5 +1,7 @@
 #include "platform/window/picture_placement.h"
 
+#include <iterator>
+
 namespace vorna {
 
 PixelRect placePicture(int windowWidthPx, int windowHeightPx) {
@@ -20,6 +22,16 @@ PixelRect placePicture(int windowWidthPx, int windowHeightPx) {
     area.x = (windowWidthPx - area.width) / 2;
     area.y = (windowHeightPx - area.height) / 2;
     return area;
+}
+
+PixelRect openingWindowSize(int usableWidthPx, int usableHeightPx) {
+    constexpr PixelRect sizes[] = {{0, 0, 960, 720}, {0, 0, 800, 600}, {0, 0, 640, 480}};
+    for (const PixelRect& size : sizes) {
+        if (size.width <= usableWidthPx && size.height <= usableHeightPx) {
+            return size;
+        }
+    }
+    return sizes[std::size(sizes) - 1];
 }
 
 } // namespace vorna

@@ -8,4 +8,8 @@ namespace vorna {
 // PC's monitor, as large as fits, centred. Empty when the window has no area.
 PixelRect placePicture(int windowWidthPx, int windowHeightPx);
 
+// The size a window opens at, at its place 0, 0: the largest of 960x720, 800x600 and 640x480
+// that fits the usable part of the desktop, and 640x480 where none does.
+PixelRect openingWindowSize(int usableWidthPx, int usableHeightPx);
+
 } // namespace vorna

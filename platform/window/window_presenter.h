@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -14,11 +15,11 @@ struct SDL_Texture;
 
 namespace vorna {
 
-// Shows the picture of the cells in a window of its own, titled "vorna": one streaming
-// texture of 720x400 pixels, updated only where cells changed, scaled by nearest neighbour
-// into the window's 4:3 area with black around it. SDL's video must be started by its owner
-// before a window opens and stopped only after the last one is closed; every call goes through
-// the owner's table of SDL's functions.
+// Shows the picture of the cells in a window of its own, titled "vorna" with the game's icon:
+// one streaming texture of 720x400 pixels, updated only where cells changed, scaled by nearest
+// neighbour into the window's 4:3 area with black around it. SDL's video must be started by
+// its owner before a window opens and stopped only after the last one is closed; every call
+// goes through the owner's table of SDL's functions.
 class WindowPresenter {
 public:
     struct Opening;
@@ -29,10 +30,18 @@ public:
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Brings the picture up to the cells and shows it, when anything in it changed.
-    void present(const Screen& screen, const CursorState& cursor, BlinkPhase phase);
+    // Brings the picture up to the cells and shows it when anything in it changed; returns
+    // whether it did.
+    bool present(const Screen& screen, const CursorState& cursor, BlinkPhase phase);
     // Shows the picture again as it stands, for a window that was resized or uncovered.
     void show();
+    // Shows every colour as its opposite among the sixteen (black as white, blue as yellow,
+    // ...), the visual bell, or as it is again.
+    void setInverted(bool inverted);
+    // Switches between the window and the full screen, where the picture keeps its 4:3 shape
+    // on black.
+    void toggleFullScreen();
+    bool fullScreen() const;
 
     // The window's SDL id, which its events carry.
     std::uint32_t windowId() const;
@@ -40,16 +49,24 @@ public:
 private:
     explicit WindowPresenter(const SdlFunctions& sdl) : sdl_(sdl) {}
 
+    void setIcon();
+    void upload(const PixelRect& area);
+
     const SdlFunctions& sdl_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     ScreenPicture picture_;
+    bool inverted_ = false;
+    std::vector<std::uint32_t> invertedPixels_;
 };
 
 struct WindowPresenter::Opening {
     std::unique_ptr<WindowPresenter> presenter; // empty when no window opened
     std::string error;
 };
+
+// The colour that the visual bell shows for a PC colour: the one whose number is 15 less it.
+std::uint32_t oppositeColour(std::uint32_t rgb);
 
 } // namespace vorna

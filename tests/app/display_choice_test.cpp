@@ -24,6 +24,7 @@ constexpr Surroundings nothing{false, false};
 
 constexpr const char* noTerminal = "no terminal to play in";
 constexpr const char* noWindow = "the window is not available in this build";
+constexpr const char* noDisplay = "no display to show the window on";
 
 TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
     const std::vector<ChoiceCase> cases = {
@@ -38,8 +39,11 @@ TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
         {Kind::terminal, displayOnly, true, Kind::terminal, noTerminal},
         {Kind::window, terminalAndDisplay, false, Kind::window, noWindow},
         {Kind::window, nothing, false, Kind::window, noWindow},
-        // The window device says itself whether it opens.
-        {Kind::window, terminalOnly, true, Kind::window, ""},
+        {Kind::window, displayOnly, true, Kind::window, ""},
+        {Kind::window, terminalAndDisplay, true, Kind::window, ""},
+        // Without a display the window is refused before anything is made for the run.
+        {Kind::window, terminalOnly, true, Kind::window, noDisplay},
+        {Kind::window, nothing, true, Kind::window, noDisplay},
     };
     for (const ChoiceCase& entry : cases) {
         const DisplayChoice choice =

@@ -18,8 +18,12 @@ class GameCommandLine : public ::testing::Test {
 protected:
     UnattendedResult run(std::vector<std::string> arguments, const fs::path& input = "/dev/null") {
         arguments.insert(arguments.begin(), VORNA_GAME_BINARY);
+        // No display either, wherever the tests run.
         return runUnattended(arguments, input,
-                             {{"XDG_DATA_HOME", dataHome().string()}, {"TERM", "xterm-256color"}});
+                             {{"XDG_DATA_HOME", dataHome().string()},
+                              {"TERM", "xterm-256color"},
+                              {"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt}});
     }
 
     fs::path dataHome() const { return root_.path() / "data"; }
@@ -60,7 +64,7 @@ TEST_F(GameCommandLine, WrongWordsAndNoWhereToPlayAreRefused) {
         {{}, 1, noTerminal},
         {{}, 1, noTerminal, true},
         {{"--terminal", "--mute"}, 1, noTerminal},
-        {{"--window"}, 1, "vorna: the window is not available in this build\n"},
+        {{"--window"}, 1, "vorna: no display to show the window on\n"},
     };
     root_.writeFile("keys", " \033");
     for (const RefusalCase& entry : cases) {

@@ -3,6 +3,7 @@
 #include "game/flow/phases.h"
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
+#include "tests/e2e/unattended_run.h"
 #include "tests/support/game_fixture.h"
 
 #include <array>
@@ -25,18 +26,8 @@ std::string readWholeFile(const std::filesystem::path& path) {
 }
 
 // The output of a shell command line, trailing line ends removed.
-std::string commandOutput(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("cannot run " + command);
-    }
-    std::string output;
-    std::array<char, 512> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), got);
-    }
-    ::pclose(pipe);
+std::string trimmedOutput(const std::string& command) {
+    std::string output = commandOutput(command);
     while (!output.empty() && output.back() == '\n') {
         output.pop_back();
     }
@@ -180,7 +171,7 @@ int GameSession::exitSignal() {
 }
 
 std::string GameSession::terminalSettings() {
-    return commandOutput("stty -g < " + TmuxSession::shellQuote(pane_->query("#{pane_tty}")));
+    return trimmedOutput("stty -g < " + TmuxSession::shellQuote(pane_->query("#{pane_tty}")));
 }
 
 int GameSession::unreadInput() {

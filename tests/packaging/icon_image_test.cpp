@@ -1,5 +1,6 @@
 #include "packaging/icon/icon_image.h"
 #include "platform/colour_map.h"
+#include "platform/window/window_icon.h"
 #include "tests/support/game_fixture.h"
 
 #include <cstdint>
@@ -173,6 +174,26 @@ TEST(IconSvg, PaintsEveryPixelOnceInItsPcColour) {
             }
         }
         EXPECT_EQ(painted, drawing.pixels);
+    }
+}
+
+TEST(WindowIcon, IsTheDrawingOf32PixelsInThePcColours) {
+    const std::vector<Drawing> drawings = shippedDrawings();
+    const Drawing* drawing = vorna::icon::drawingFor(drawings, 32);
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_EQ(drawing->size, 32);
+    const vorna::IconDrawing icon = vorna::windowIconDrawing();
+    EXPECT_EQ(icon.size, 32);
+    EXPECT_EQ(std::vector<int>(icon.colours.begin(), icon.colours.end()), drawing->pixels);
+    const std::vector<std::uint32_t> pixels = vorna::iconPixels(icon);
+    ASSERT_EQ(pixels.size(), drawing->pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int colour = drawing->pixels[i];
+        EXPECT_EQ(pixels[i],
+                  colour == vorna::icon::transparent
+                      ? 0u
+                      : 0xFF000000u | vorna::pcPalette.at(static_cast<std::size_t>(colour)))
+            << i;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace vorna {
@@ -14,17 +15,26 @@ namespace {
 
 using vorna::testing::TemporaryFolder;
 
-class SignalDuringARewrite : public ::testing::TestWithParam<CommitStep> {};
+// The step at which the signal comes, and whether a terminal is armed (or, as for the window,
+// the ending signals alone).
+class SignalDuringARewrite : public ::testing::TestWithParam<std::tuple<CommitStep, bool>> {};
 
 TEST_P(SignalDuringARewrite, EndsTheProcessAndTakesTheTemporaryFileWithIt) {
     TemporaryFolder folder;
     folder.writeFile("TOP", "25000\r\n");
-    const CommitStep signalAt = GetParam();
+    // Not structured bindings: older Clang refuses them in lambdas.
+    const CommitStep signalAt = std::get<0>(GetParam());
+    const bool withTerminal = std::get<1>(GetParam());
     const int status = vorna::testing::inChild([&] {
-        // The handler also gives a terminal back; here there is none, and its reset goes nowhere.
-        const int nowhere = ::open("/dev/null", O_RDWR);
-        ::dup2(nowhere, STDOUT_FILENO);
-        armTerminalRestore(nowhere);
+        if (withTerminal) {
+            // The handler also gives a terminal back; here there is none, and its reset goes
+            // nowhere.
+            const int nowhere = ::open("/dev/null", O_RDWR);
+            ::dup2(nowhere, STDOUT_FILENO);
+            armTerminalRestore(nowhere);
+        } else {
+            armEndingSignals(nullptr);
+        }
         Channels channels(folder.path());
         channels.setTemporaryFileHooks({markForRemovalOnSignal, unmarkForRemovalOnSignal});
         channels.setCommitObserver([signalAt](CommitStep step) {
@@ -46,10 +56,12 @@ TEST_P(SignalDuringARewrite, EndsTheProcessAndTakesTheTemporaryFileWithIt) {
         << "a temporary file stayed behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, SignalDuringARewrite,
-                         ::testing::Values(CommitStep::created, CommitStep::written,
-                                           CommitStep::synced, CommitStep::closed,
-                                           CommitStep::renamed));
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, SignalDuringARewrite,
+    ::testing::Combine(::testing::Values(CommitStep::created, CommitStep::written,
+                                         CommitStep::synced, CommitStep::closed,
+                                         CommitStep::renamed),
+                       ::testing::Bool()));
 
 } // namespace
 } // namespace vorna

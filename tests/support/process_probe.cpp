@@ -1,7 +1,10 @@
 #include "tests/support/process_probe.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace vorna::testing {
 
@@ -17,6 +20,38 @@ ThreadCount threadsOf(pid_t pid) {
         threads.sdl += name.rfind("SDL", 0) == 0 ? 1 : 0;
     }
     return threads;
+}
+
+ProcessUse processUse(pid_t pid) {
+    ProcessUse use;
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::ifstream stat(process / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // After the command's name in parentheses: field 3 onwards; utime and stime are 14 and 15.
+    std::istringstream fields(line.substr(std::min(line.rfind(')') + 2, line.size())));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index >= 14) {
+            ticks += std::stod(field);
+        }
+    }
+    use.cpuSeconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double runNs = 0;
+        schedstat >> runNs;
+        use.runSeconds += runNs / 1e9;
+        std::ifstream status(task.path() / "status");
+        for (std::string entry; std::getline(status, entry);) {
+            if (entry.find("ctxt_switches:") != std::string::npos) {
+                use.switches += std::stol(entry.substr(entry.find(':') + 1));
+            }
+        }
+    }
+    return use;
 }
 
 bool mapsFile(pid_t pid, const std::string& name) {

@@ -14,6 +14,17 @@ struct ThreadCount {
 
 ThreadCount threadsOf(pid_t pid);
 
+// What a process has used so far, summed over its threads: CPU time as utime+stime from
+// /proc/<pid>/stat (in clock ticks of 10 ms), the scheduler's run time of every thread from
+// /proc/<pid>/task/*/schedstat, and context switches (each one a wake-up or a preemption).
+struct ProcessUse {
+    double cpuSeconds = 0;
+    double runSeconds = 0;
+    long switches = 0;
+};
+
+ProcessUse processUse(pid_t pid);
+
 // Whether the process has a file whose path contains `name` mapped, as a shared library is.
 bool mapsFile(pid_t pid, const std::string& name);
 

@@ -52,5 +52,17 @@ TEST(PicturePlacement, EveryWindowSizeGetsTheNearestFourThreeShapeThatFits) {
     }
 }
 
+TEST(PicturePlacement, AWindowOpensAtTheLargestOfThreeSizesThatFits) {
+    const PlacementCase cases[] = {
+        {1920, 1050, {0, 0, 960, 720}}, {960, 720, {0, 0, 960, 720}}, {1024, 719, {0, 0, 800, 600}},
+        {959, 900, {0, 0, 800, 600}},   {800, 600, {0, 0, 800, 600}}, {799, 600, {0, 0, 640, 480}},
+        {320, 200, {0, 0, 640, 480}}, // none fits: the smallest
+        {0, 0, {0, 0, 640, 480}},     // no desktop to measure
+    };
+    for (const auto& [width, height, size] : cases) {
+        EXPECT_EQ(openingWindowSize(width, height), size) << width << "x" << height;
+    }
+}
+
 } // namespace
 } // namespace vorna

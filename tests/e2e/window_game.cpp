@@ -1,0 +1,82 @@
+#include "tests/e2e/window_game.h"
+
+#include "tests/e2e/game_session.h"
+#include "tests/support/game_fixture.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace vorna::e2e {
+
+Screen scriptedScreen(const std::string& keys) {
+    vorna::testing::GameFixture fixture;
+    fixture.useShippedData();
+    fixture.device.setTimeOfDay({frozenHours, 0, 0, 0});
+    fixture.device.type(keys);
+    if (fixture.run()) {
+        throw std::runtime_error("the scripted game ended before its keys ran out");
+    }
+    return fixture.device.lastFrame();
+}
+
+std::optional<std::string> WindowGameRun::unavailable() {
+    if (const auto why = XServer::unavailable()) {
+        return why;
+    }
+    if (std::string_view(VORNA_FAKETIME_LIBRARY).empty()) {
+        return "libfaketime is not installed";
+    }
+    return std::nullopt;
+}
+
+WindowGameRun::WindowGameRun(XServer& server, const std::string& binary,
+                             const std::filesystem::path& folder)
+    : server_(server),
+      process_({binary, "--window", "--folder", folder.string()}, "/dev/null",
+               {{"DISPLAY", server.display()},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"TZ", "UTC"},
+                // Only the time of day stands still; the monotonic clock times the blinking.
+                {"FAKETIME", frozenTime},
+                {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                // The libraries SDL brings for X (D-Bus among them) keep memory to the end and
+                // are unloaded before a sanitizer build's leak check, which then reports them and
+                // trips over libfaketime; the game's own code is checked in the platform tests.
+                {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+                {"LD_PRELOAD", VORNA_FAKETIME_LIBRARY}}) {}
+
+bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {
+    window_ = server_.waitForWindow("vorna", timeout);
+    return window_.has_value();
+}
+
+testing::PictureMismatch WindowGameRun::waitForScreen(const Screen& screen,
+                                                      std::chrono::milliseconds timeout) {
+    const ScreenPicture pictures[] = {testing::pictureOf(screen, {}, {true, false}),
+                                      testing::pictureOf(screen, {}, {false, false})};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    testing::PictureMismatch mismatch{0, 0, 1};
+    while (window_) {
+        image_ = server_.picture(*window_);
+        for (const auto& picture : pictures) {
+            mismatch = mismatchOf(image_, picture);
+            if (mismatch == testing::PictureMismatch{}) {
+                return mismatch;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return mismatch;
+}
+
+void WindowGameRun::pressKeys(const std::vector<std::string>& keys) {
+    if (window_) {
+        server_.pressKeys(*window_, keys);
+    }
+}
+
+} // namespace vorna::e2e

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "console/devices.h"
+#include "tests/e2e/unattended_run.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/window_image.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorna::e2e {
+
+// The screen the game shows on the scripted device with the shipped data under the frozen time
+// of day, once `keys` have been typed and it waits for the next. Throws std::runtime_error
+// when the game ends before.
+Screen scriptedScreen(const std::string& keys);
+
+// A game binary playing `--window --folder FOLDER` on an X server, under the frozen time of
+// day (libfaketime), with SDL's dummy audio driver. Killed with the object if it still runs.
+class WindowGameRun {
+public:
+    // Why the game cannot run in a window here, if it cannot.
+    static std::optional<std::string> unavailable();
+
+    WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder);
+
+    UnattendedProcess& process() { return process_; }
+    // Waits for the game's window to show; false when it does not within `timeout`.
+    bool waitForWindow(std::chrono::milliseconds timeout);
+    // Waits until the window shows `screen` in either blink phase (no cursor); the last
+    // difference where it never does within `timeout`.
+    testing::PictureMismatch waitForScreen(const Screen& screen, std::chrono::milliseconds timeout);
+    // The window's picture that waitForScreen read last.
+    const testing::WindowImage& image() const { return image_; }
+    void pressKeys(const std::vector<std::string>& keys);
+
+private:
+    XServer& server_;
+    UnattendedProcess process_;
+    std::optional<std::string> window_;
+    testing::WindowImage image_;
+};
+
+} // namespace vorna::e2e

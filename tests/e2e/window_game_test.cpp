@@ -1,0 +1,99 @@
+#include "console/number_format.h"
+#include "game/site/screen_layout.h"
+#include "platform/colour_map.h"
+#include "platform/window/picture_placement.h"
+#include "tests/e2e/game_session.h"
+#include "tests/e2e/window_game.h"
+
+#include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace vorna::e2e {
+namespace {
+
+using testing::PictureMismatch;
+using testing::WindowImage;
+
+constexpr std::uint32_t brown = pcPalette[6];
+
+// The real game in a window on an X server of its own, played with real key events, in a game
+// folder whose best-game file holds 0.
+class WindowGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto why = WindowGameRun::unavailable()) {
+            GTEST_SKIP() << *why;
+        }
+        folder_.writeFile("VORNA.TOP", "0\r\n");
+        server_.emplace();
+        game_.emplace(*server_, VORNA_GAME_BINARY, folder_.game());
+        ASSERT_TRUE(game_->waitForWindow(screenTimeout))
+            << "no window showed: " << game_->process().finish(0ms).errors;
+    }
+
+    PictureMismatch waitForScreen(const std::string& keys) {
+        return game_->waitForScreen(scriptedScreen(keys), screenTimeout);
+    }
+
+    GameFolder folder_;
+    std::optional<XServer> server_;
+    std::optional<WindowGameRun> game_;
+};
+
+// The bounding box of the brown pixels, in the picture's own pixels.
+PixelRect brownBox(const WindowImage& image) {
+    int left = image.width;
+    int right = -1;
+    int top = image.height;
+    int bottom = -1;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, y) == brown) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const PixelRect area = placePicture(image.width, image.height);
+    const auto across = [&](int x) { return (x - area.x) * pictureWidthPx / area.width; };
+    const auto down = [&](int y) { return (y - area.y) * pictureHeightPx / area.height; };
+    return {across(left), down(top), across(right) - across(left) + 1,
+            down(bottom) - down(top) + 1};
+}
+
+TEST_F(WindowGame, BriefingSiteOneClosingScreenAndTheBestGameWritten) {
+    EXPECT_EQ(waitForScreen(""), PictureMismatch{});
+    EXPECT_EQ(game_->image().width * 3, game_->image().height * 4) << "a window opens at 4:3";
+
+    game_->pressKeys({"space"});
+    EXPECT_EQ(waitForScreen(" "), PictureMismatch{});
+    // The site window: brown, 56 cells of 9 pixels across and 13 of 16 down, from cell 13 of
+    // row 4.
+    const PixelRect box = brownBox(game_->image());
+    EXPECT_NEAR(box.x, (siteWindowLeft - 1) * cellWidthPx, 1);
+    EXPECT_NEAR(box.y, (siteWindowTop - 1) * cellHeightPx, 1);
+    EXPECT_NEAR(box.width, siteWindowColumns * cellWidthPx, 1);
+    EXPECT_NEAR(box.height, siteWindowRows * cellHeightPx, 1);
+
+    game_->pressKeys({"Escape"});
+    EXPECT_EQ(waitForScreen(" \x1B"), PictureMismatch{});
+    game_->pressKeys({"space"});
+    const UnattendedResult result = game_->process().finish(screenTimeout);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(folder_.readFile("VORNA.TOP"), formatRecord(25000) + "\r\n");
+}
+
+TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {
+    ASSERT_EQ(waitForScreen(""), PictureMismatch{});
+    ::kill(game_->process().pid(), SIGTERM);
+    const UnattendedResult result = game_->process().finish(screenTimeout);
+    EXPECT_EQ(result.signal, SIGTERM) << result.errors;
+    EXPECT_EQ(folder_.readFile("VORNA.TOP"), "0\r\n");
+}
+
+} // namespace
+} // namespace vorna::e2e

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tests/support/window_image.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace vorna::e2e {
+
+// Reads an X window dump (xwd's format) of 24 or 32 bits a pixel; std::nullopt when the bytes
+// are not one.
+std::optional<vorna::testing::WindowImage> readWindowDump(std::string_view bytes);
+
+// An X server of its own for a test (Xvfb, one 1024x768 screen of 24 bits), on a display
+// number that it picks itself; stopped with the object. Real key events come through xdotool,
+// pictures of windows through xwd.
+class XServer {
+public:
+    static constexpr int screenWidthPx = 1024;
+    static constexpr int screenHeightPx = 768;
+
+    // Why no X server can run here (Xvfb, xdotool or xwd missing), if it cannot.
+    static std::optional<std::string> unavailable();
+
+    // Throws std::runtime_error when the server does not start.
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& display() const { return display_; }
+
+    // The window of a program by its class name (the program's name), once it is mapped;
+    // std::nullopt when none shows within `timeout`.
+    std::optional<std::string> waitForWindow(std::string_view className,
+                                             std::chrono::milliseconds timeout);
+    // Gives the window the keyboard and presses the keys, by xdotool's names ("space", "Up",
+    // "Escape", "alt+Return").
+    void pressKeys(const std::string& window, const std::vector<std::string>& keys);
+    // What the window shows now; empty when it cannot be read.
+    vorna::testing::WindowImage picture(const std::string& window);
+
+private:
+    std::string run(const std::string& command);
+
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+} // namespace vorna::e2e
