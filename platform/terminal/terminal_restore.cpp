@@ -66,9 +66,7 @@ void writeSequence(const HandlerSequence& sequence) {
 }
 
 void giveTerminalBack() {
-    if (state.haveModes) {
-        ::tcsetattr(state.ttyFd, TCSANOW, &state.modes);
-    }
+    restoreSavedTtyModes();
     // The screen goes out to the terminal itself, whatever standard output is.
     writeSequence(state.reset);
 }
