@@ -2,10 +2,15 @@
 
 #include "platform/sdl_functions.h"
 
+#include <atomic>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
+
+// For the types of Xlib's error handler only: the library itself is SDL's, reached at run time.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace vorna {
 
@@ -25,6 +30,39 @@ template <typename Function> bool resolve(void* library, const char* name, Funct
     void* const symbol = ::dlsym(library, name);
     function = reinterpret_cast<Function>(symbol);
     return symbol != nullptr;
+}
+
+// SDL ends its own wait for events by sending an event to the window over a second display
+// connection; the server may handle that only once the window is gone, and the BadWindow
+// error then reaches Xlib while SDL closes that connection. Xlib's default handler would end
+// the process there with status 1, after a game that ended well. Only that error is ignored;
+// every other goes on to the handler there was before.
+using XErrorHandlerFunction = int (*)(Display*, XErrorEvent*);
+
+// The handler before ours, set once when ours goes in; a handler reaches no object.
+std::atomic<XErrorHandlerFunction> earlierXErrorHandler{nullptr};
+
+int filterXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    const XErrorHandlerFunction earlier = earlierXErrorHandler.load();
+    return earlier != nullptr ? earlier(display, error) : 0;
+}
+
+// Installs the filter where SDL's video uses Xlib, before SDL's video saves the handler it
+// puts back when it closes its connections. Once per process.
+void filterXErrors() {
+    void* const xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) {
+        return;
+    }
+    XErrorHandlerFunction (*setHandler)(XErrorHandlerFunction) = nullptr;
+    if (resolve(xlib, "XSetErrorHandler", setHandler) && earlierXErrorHandler.load() == nullptr) {
+        earlierXErrorHandler.store(setHandler(filterXError));
+    }
+    // SDL keeps the library loaded while the video runs.
+    ::dlclose(xlib);
 }
 
 } // namespace
@@ -92,6 +130,9 @@ bool SdlLibrary::start(Subsystem subsystem) {
         return false;
     }
     const QuietStderr quiet;
+    if (subsystem == Subsystem::video) {
+        filterXErrors();
+    }
     if (functions_->InitSubSystem(flagOf(subsystem)) != 0) {
         return false;
     }
