@@ -31,9 +31,10 @@ The game plays on an 80 by 25 text screen, in a terminal or in a window of
 its own, in 16 colours.]])
 # The libraries the program links, found by dpkg-shlibdeps; SDL, which the program loads only
 # when it is there (for the tones and the window, and without it the game plays in the terminal
-# and rings the bell), as a recommendation.
+# and rings the bell), as a recommendation; and Xlib, which the program reaches only where SDL's
+# video has loaded it (to set its error handler).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libx11-6")
 
 # The target package_source: the source tree as a tarball, without git's files or the build folders.
 set(CPACK_SOURCE_GENERATOR TXZ)
