@@ -204,7 +204,6 @@ void TemporaryFile::renameTo(const std::filesystem::path& target) {
 struct FileRewrite::State {
     std::filesystem::path target;
     CommitObserver observe;
-    TemporaryFileHooks hooks;
     std::optional<TemporaryFile> temporary; // writing by replacement
     DescriptorGuard inPlace;                // writing over the file itself
 
@@ -249,7 +248,6 @@ FileRewrite::FileRewrite(const std::filesystem::path& target, CommitObserver obs
     State& state = *state_;
     state.target = followLinks(target);
     state.observe = std::move(observe);
-    state.hooks = std::move(hooks);
     struct stat info {};
     std::optional<struct stat> old;
     if (::stat(state.target.c_str(), &info) == 0) {
@@ -273,7 +271,7 @@ FileRewrite::FileRewrite(const std::filesystem::path& target, CommitObserver obs
         }
     }
     try {
-        state.temporary.emplace(state.target, state.hooks);
+        state.temporary.emplace(state.target, std::move(hooks));
     } catch (const std::filesystem::filesystem_error& error) {
         // A folder that refuses a new file beside an existing one leaves that file to be
         // written in place.
