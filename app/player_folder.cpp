@@ -1,13 +1,14 @@
 #include "app/player_folder.h"
 
+#include "console/durable_file.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,88 +65,46 @@ std::string readShippedFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 enum class Placement { replace, onlyWhereMissing };
 
-// A new file beside `target`, named ".<name>.XXXXXX", holding `bytes`; its path.
-std::filesystem::path writeNewFile(const std::filesystem::path& target, std::string_view bytes,
-                                   Placement placement) {
-    constexpr std::string_view letters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = '.' + target.filename().string() + '.';
-        for (int i = 0; i < 6; ++i) {
-            name += letters[pick(random)];
-        }
-        const std::filesystem::path path = target.parent_path() / name;
-        // Mode 0666 lets the umask decide, as for any new file of the player's.
-        const int file =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file < 0 && errno == EEXIST) {
-            continue;
-        }
-        if (file < 0) {
-            fail("cannot write", path, errno);
-        }
-        // The sites and the template are copied again at the next start; the best-game file
-        // is copied once, so it reaches the disk before it takes its name.
-        const bool durable = placement == Placement::onlyWhereMissing;
-        bool written = writeAll(file, bytes) && (!durable || ::fsync(file) == 0);
-        int error = errno;
-        if (::close(file) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) {
-            ::unlink(path.c_str());
-            fail("cannot write", path, error);
-        }
-        return path;
-    }
-    fail("cannot write", target, EEXIST);
-}
-
-// Puts a copy of `source` at `target` by way of a new file: renamed over whatever stands at
-// `target`, or, only where nothing does, linked to that name.
+// Puts a copy of `source` at `target` by way of a new file beside it: renamed over whatever
+// stands at `target`, or, only where nothing does, linked to that name.
 void placeCopy(const std::filesystem::path& source, const std::filesystem::path& target,
                Placement placement) {
     struct stat info {};
     if (placement == Placement::onlyWhereMissing && ::lstat(target.c_str(), &info) == 0) {
         return;
     }
-    const std::filesystem::path fresh = writeNewFile(target, readShippedFile(source), placement);
-    bool placed = false;
-    if (placement == Placement::replace) {
-        placed = ::rename(fresh.c_str(), target.c_str()) == 0;
-    } else {
-        placed = ::link(fresh.c_str(), target.c_str()) == 0 || errno == EEXIST;
-        // A file system without hard links gets the name by a rename, if it is still free.
-        if (!placed && (errno == EPERM || errno == EOPNOTSUPP) &&
-            ::lstat(target.c_str(), &info) != 0) {
-            placed = ::rename(fresh.c_str(), target.c_str()) == 0;
+    const std::string bytes = readShippedFile(source);
+    std::optional<TemporaryFile> fresh;
+    try {
+        fresh.emplace(target);
+        fresh->write(bytes);
+        // The sites and the template are copied again at the next start; the best-game file
+        // is copied once, so it reaches the disk before it takes its name.
+        if (placement == Placement::onlyWhereMissing) {
+            fresh->sync();
         }
+        fresh->close();
+    } catch (const std::filesystem::filesystem_error& error) {
+        fail("cannot write", error.path1(), error.code().value());
     }
-    const int error = errno;
-    if (!placed || placement == Placement::onlyWhereMissing) {
-        ::unlink(fresh.c_str());
-    }
-    if (!placed) {
-        fail("cannot copy the game's data to", target, error);
+    try {
+        if (placement == Placement::replace) {
+            fresh->renameTo(target);
+            return;
+        }
+        if (::link(fresh->path().c_str(), target.c_str()) == 0 || errno == EEXIST) {
+            return;
+        }
+        // A file system without hard links gets the name by a rename, if it is still free.
+        if ((errno == EPERM || errno == EOPNOTSUPP) && ::lstat(target.c_str(), &info) != 0) {
+            fresh->renameTo(target);
+            return;
+        }
+        fail("cannot copy the game's data to", target, errno);
+    } catch (const std::filesystem::filesystem_error& error) {
+        fail("cannot copy the game's data to", target, error.code().value());
     }
 }
 

@@ -6,11 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <random>
 #include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -85,24 +83,6 @@ ErrorCode openFailure(const std::filesystem::path& path, int number, ErrorCode o
     return lookup(accessFailures, number, otherwise);
 }
 
-// Closes a descriptor on every way out unless released.
-class DescriptorGuard {
-public:
-    explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
-    ~DescriptorGuard() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    DescriptorGuard(const DescriptorGuard&) = delete;
-    DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-    int get() const { return descriptor_; }
-    int release() { return std::exchange(descriptor_, -1); }
-
-private:
-    int descriptor_;
-};
-
 // Another program holding a lock on the file refuses it.
 bool lockedElsewhere(int descriptor, int operation) {
     return ::flock(descriptor, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -110,231 +90,67 @@ bool lockedElsewhere(int descriptor, int operation) {
 
 // Only a regular file is a text file: a folder, a pipe, a device or a socket under the name is
 // refused at once. The name is opened without blocking (a pipe with no writer would hold the
-// open for ever) and refused by the type of what was opened. `otherwise` is the error of a
-// failed open that no access refusal explains.
-int openRegularFile(const std::filesystem::path& path, int access, ErrorCode otherwise) {
-    constexpr FailurePoint where = FailurePoint::openTextFile;
-    DescriptorGuard descriptor(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC));
-    if (descriptor.get() < 0) {
-        fail(openFailure(path, errno, otherwise), where);
-    }
-    struct stat info {};
-    if (::fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        fail(ErrorCode::pathFileAccessError, where);
-    }
-    return descriptor.release();
-}
-
+// open for ever) and refused by the type of what was opened.
 void openForReading(TextFile& file) {
     constexpr FailurePoint where = FailurePoint::openTextFile;
-    DescriptorGuard descriptor(openRegularFile(file.path, O_RDONLY, ErrorCode::fileNotFound));
-    if (lockedElsewhere(descriptor.get(), LOCK_SH)) {
-        fail(ErrorCode::permissionDenied, where);
+    const int descriptor = ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        fail(openFailure(file.path, errno, ErrorCode::fileNotFound), where);
     }
-    file.descriptor = descriptor.release();
-}
-
-// A temporary file of a rewrite is named ".<name>.XXXXXX", six letters or digits at random.
-constexpr std::string_view temporaryLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t temporarySuffixLength = 6;
-
-std::string temporaryPrefix(const std::filesystem::path& target) {
-    return '.' + target.filename().string() + '.';
-}
-
-std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt19937& random) {
-    std::uniform_int_distribution<std::size_t> pick(0, temporaryLetters.size() - 1);
-    std::string name = temporaryPrefix(target);
-    for (std::size_t i = 0; i < temporarySuffixLength; ++i) {
-        name += temporaryLetters[pick(random)];
+    struct stat info {};
+    std::optional<ErrorCode> refusal;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        refusal = ErrorCode::pathFileAccessError;
+    } else if (lockedElsewhere(descriptor, LOCK_SH)) {
+        refusal = ErrorCode::permissionDenied;
     }
-    return target.parent_path() / name;
-}
-
-bool isTemporaryNameOf(const std::string& name, const std::filesystem::path& target) {
-    const std::string prefix = temporaryPrefix(target);
-    return name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix) &&
-           name.find_first_not_of(temporaryLetters, prefix.size()) == std::string::npos;
-}
-
-// Removes the temporary files of `target`'s rewrites that a game killed while rewriting left
-// behind. Only under the update lock: no other game can be writing one then.
-void removeLeftovers(const std::filesystem::path& target) {
-    std::error_code error;
-    std::filesystem::directory_iterator entry(target.parent_path(), error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        std::error_code typeError;
-        if (isTemporaryNameOf(entry->path().filename().string(), target) &&
-            entry->symlink_status(typeError).type() == std::filesystem::file_type::regular) {
-            ::unlink(entry->path().c_str());
-        }
+    if (refusal) {
+        ::close(descriptor);
+        fail(*refusal, where);
     }
+    file.descriptor = descriptor;
 }
 
-// The file that a name stands for: links followed to the real file, which is the one to
-// replace; a name that leads nowhere stays as it is and fails where it is used.
-std::filesystem::path followLinks(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(path, error);
-    return error ? path : real;
-}
-
-void notify(const CommitObserver& observe, CommitStep step) {
-    if (observe) {
-        observe(step);
+// A rewrite that cannot begin is refused as opening the file would be; one that cannot store
+// its bytes has run out of room or been refused access.
+ErrorCode beginFailure(const std::filesystem::filesystem_error& error) {
+    const int number = error.code().value();
+    if (number == EWOULDBLOCK) {
+        return ErrorCode::permissionDenied;
     }
+    return openFailure(error.path1(), number, ErrorCode::tooManyFiles);
 }
 
-void tell(const std::function<void(const std::filesystem::path&)>& hook,
-          const std::filesystem::path& path) {
-    if (hook) {
-        hook(path);
-    }
+ErrorCode storeFailure(const std::filesystem::filesystem_error& error) {
+    return lookup(storeFailures, error.code().value(), ErrorCode::pathFileAccessError);
 }
 
-// The replacement takes over the old file's owner, group and mode, so that whoever ends a game
-// here leaves the file to the player as it was. Only root may give a file away; anyone else
-// keeps at least the group where they belong to it.
-void keepOwnership(int descriptor, const struct stat& old) {
-    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // The new file stays the writer's, with the old mode.
-    }
-    ::fchmod(descriptor, old.st_mode & 07777);
-}
-
-// The temporary file that collects the bytes, beside the file it will replace. False when the
-// folder refuses a new file though the old one exists: it can still be written in place.
-bool createTemporaryFile(TextFile& file, const std::optional<struct stat>& old,
-                         const TemporaryFileHooks& hooks) {
-    std::mt19937 random(std::random_device{}());
-    constexpr int attempts = 100;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const std::filesystem::path candidate = temporaryName(file.path, random);
-        // Mode 0666 lets the umask decide for a new file, as creating it in place would.
-        const int descriptor =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            file.descriptor = descriptor;
-            file.temporaryPath = candidate;
-            tell(hooks.made, candidate);
-            if (old) {
-                keepOwnership(descriptor, *old);
-            }
-            return true;
-        }
-        if (old && (errno == EACCES || errno == EPERM)) {
-            return false;
-        }
-        if (errno != EEXIST) {
-            fail(openFailure(file.path, errno, ErrorCode::tooManyFiles),
-                 FailurePoint::openTextFile);
-        }
-    }
-    fail(ErrorCode::tooManyFiles, FailurePoint::openTextFile);
-}
-
-// Not emptied here: the new bytes go over the old ones and the file is cut to their length at
-// closing, so that it is never found empty.
-void openInPlace(TextFile& file) {
-    file.descriptor = openRegularFile(file.path, O_WRONLY, ErrorCode::tooManyFiles);
-    file.inPlace = true;
-}
-
-// The old file stays whole until closeTextFile renames the finished temporary file over it,
-// so that a crash or a failed write at any moment leaves either the old or the new content. A
-// link is followed: the file it leads to is replaced, in its own folder, and the link stays.
 void openForWriting(TextFile& file, const CommitObserver& observe,
                     const TemporaryFileHooks& hooks) {
-    constexpr FailurePoint where = FailurePoint::openTextFile;
-    file.path = followLinks(file.path);
-    struct stat info {};
-    std::optional<struct stat> old;
-    if (::stat(file.path.c_str(), &info) == 0) {
-        // Refused here as writing in place would refuse it, before anything is created.
-        if (!S_ISREG(info.st_mode) || ::access(file.path.c_str(), W_OK) != 0) {
-            fail(ErrorCode::pathFileAccessError, where);
-        }
-        const DescriptorGuard existing(
-            ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (existing.get() >= 0 && lockedElsewhere(existing.get(), LOCK_EX)) {
-            fail(ErrorCode::permissionDenied, where);
-        }
-        old = info;
-    } else if (errno == ENOTDIR || folderMissing(file.path)) {
-        fail(ErrorCode::pathNotFound, where);
+    try {
+        file.rewrite.emplace(file.path, observe, hooks);
+    } catch (const std::filesystem::filesystem_error& error) {
+        fail(beginFailure(error), FailurePoint::openTextFile);
     }
-    if (!createTemporaryFile(file, old, hooks)) {
-        openInPlace(file);
-    }
-    notify(observe, CommitStep::created);
 }
 
 void flushBuffer(TextFile& file, FailurePoint where) {
-    std::size_t written = 0;
-    while (written < file.bufferLength) {
-        const ssize_t count =
-            ::write(file.descriptor, file.buffer.data() + written, file.bufferLength - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
-        }
-        if (count == 0) {
-            fail(ErrorCode::diskFull, where);
-        }
-        written += static_cast<std::size_t>(count);
+    try {
+        file.rewrite->write({reinterpret_cast<const char*>(file.buffer.data()), file.bufferLength});
+    } catch (const std::filesystem::filesystem_error& error) {
+        fail(storeFailure(error), where);
     }
     file.bufferLength = 0;
 }
 
-// Cuts a file written in place to what was written through the channel.
-void cutToWrittenLength(TextFile& file, FailurePoint where) {
-    const off_t length = ::lseek(file.descriptor, 0, SEEK_CUR);
-    if (length < 0 || ::ftruncate(file.descriptor, length) != 0) {
-        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
-    }
-}
-
-// Makes the finished temporary file the file itself, durably: data, then name, then folder.
-// A file written in place only has its data.
-void commit(TextFile& file, const CommitObserver& observe, const TemporaryFileHooks& hooks) {
+void commit(TextFile& file) {
     constexpr FailurePoint where = FailurePoint::closeTextFile;
     flushBuffer(file, where);
-    if (file.inPlace) {
-        cutToWrittenLength(file, where);
+    try {
+        file.rewrite->commit();
+    } catch (const std::filesystem::filesystem_error& error) {
+        fail(storeFailure(error), where);
     }
-    notify(observe, CommitStep::written);
-    if (::fsync(file.descriptor) != 0) {
-        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
-    }
-    notify(observe, CommitStep::synced);
-    const int descriptor = std::exchange(file.descriptor, -1);
-    if (::close(descriptor) != 0) {
-        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
-    }
-    notify(observe, CommitStep::closed);
-    if (file.inPlace) {
-        return;
-    }
-    if (::rename(file.temporaryPath.c_str(), file.path.c_str()) != 0) {
-        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
-    }
-    tell(hooks.gone, std::exchange(file.temporaryPath, {}));
-    notify(observe, CommitStep::renamed);
-    std::filesystem::path folder = file.path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const DescriptorGuard folderDescriptor(
-        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems cannot sync a folder (EINVAL); the rename itself has been done.
-    if (folderDescriptor.get() >= 0 && ::fsync(folderDescriptor.get()) != 0 && errno != EINVAL) {
-        fail(lookup(storeFailures, errno, ErrorCode::pathFileAccessError), where);
-    }
-    notify(observe, CommitStep::folderSynced);
 }
 
 // The next byte of a reading channel: the pushed-back byte first, then the file's bytes up to
@@ -554,7 +370,7 @@ void Channels::closeTextFile(int channel) {
     }
     if (channels_[channel]->mode == FileMode::writing) {
         try {
-            commit(*channels_[channel], commitObserver_, temporaryHooks_);
+            commit(*channels_[channel]);
         } catch (const FatalError&) {
             discard(channel);
             throw;
@@ -579,47 +395,18 @@ void Channels::discard(int channel) {
     if (!file) {
         return;
     }
+    // A rewrite goes with its file and takes its temporary file with it.
     if (file->descriptor >= 0) {
         ::close(file->descriptor);
-    }
-    if (!file->temporaryPath.empty()) {
-        ::unlink(file->temporaryPath.c_str());
-        tell(temporaryHooks_.gone, file->temporaryPath);
-    }
-}
-
-UpdateLock::~UpdateLock() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
     }
 }
 
 UpdateLock Channels::lockForUpdate(std::string_view name) {
-    constexpr auto retryEvery = std::chrono::milliseconds(2);
-    const std::filesystem::path target = followLinks(folder_ / std::filesystem::path(name));
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
+    try {
+        return takeUpdateLock(folder_ / std::filesystem::path(name), lockWait_);
+    } catch (const std::filesystem::filesystem_error&) {
+        fail(ErrorCode::permissionDenied, FailurePoint::openTextFile);
     }
-    // A folder that cannot be read cannot be locked either; the update then goes on unlocked
-    // (and still never leaves a broken file).
-    DescriptorGuard descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (descriptor.get() < 0) {
-        return UpdateLock(-1);
-    }
-    // flock has no time limit of its own, so the wait is a bounded series of attempts.
-    const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-    while (::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return UpdateLock(-1);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            fail(ErrorCode::permissionDenied, FailurePoint::openTextFile);
-        }
-        std::this_thread::sleep_for(retryEvery);
-    }
-    removeLeftovers(target);
-    return UpdateLock(descriptor.release());
 }
 
 void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items) {

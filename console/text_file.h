@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/durable_file.h"
 #include "console/fatal_error.h"
 
 #include <array>
@@ -25,52 +26,19 @@ struct NumberField {};
 inline constexpr TextField asText{};
 inline constexpr NumberField asNumber{};
 
-// A sequential text file bound to a channel, with its 512-byte buffer. A file open for
-// writing collects its bytes in a temporary file beside `path` that replaces it at closing;
-// where its folder takes no new file, the file itself is written over instead.
+// A sequential text file bound to a channel, with its 512-byte buffer. A file open for writing
+// is a rewrite of the file at `path`, which takes its new bytes at closing.
 struct TextFile {
     std::string name;
-    std::filesystem::path path;          // for writing, with links followed to the real file
-    std::filesystem::path temporaryPath; // writing by replacement only
-    bool inPlace = false;                // writing over the file itself
+    std::filesystem::path path;
     FileMode mode = FileMode::reading;
-    int descriptor = -1;
+    int descriptor = -1;                // reading
+    std::optional<FileRewrite> rewrite; // writing
     std::array<unsigned char, 512> buffer{};
     std::size_t bufferLength = 0;   // bytes held in the buffer
     std::size_t bufferPosition = 0; // next byte of the buffer to read
     bool atEnd = false;             // a byte 26 or the physical end has been reached
     std::optional<unsigned char> pushedBack;
-};
-
-// The steps that make a rewritten file the file itself, in their order. `created` is the
-// temporary file made, or the file itself opened when it is written in place; a file written in
-// place is cut to its new length at `written` and has no steps after `closed`.
-enum class CommitStep { created, written, synced, closed, renamed, folderSynced };
-// Called after each step; tests use it to stop the program between two steps.
-using CommitObserver = std::function<void(CommitStep)>;
-
-// Told when a writing channel makes its temporary file and when that file is gone again
-// (renamed into place or removed), so that a signal ending the process can remove it too.
-struct TemporaryFileHooks {
-    std::function<void(const std::filesystem::path&)> made;
-    std::function<void(const std::filesystem::path&)> gone;
-};
-
-// An exclusive lock on the folder that holds a file (links followed), held while the file is
-// read, compared and rewritten, so that two games ending together take turns. Released when
-// destroyed.
-class UpdateLock {
-public:
-    explicit UpdateLock(int folderDescriptor) : descriptor_(folderDescriptor) {}
-    ~UpdateLock();
-    UpdateLock(const UpdateLock&) = delete;
-    UpdateLock& operator=(const UpdateLock&) = delete;
-
-    // False where the folder could not be locked (it cannot be read, or takes no locks).
-    bool held() const { return descriptor_ >= 0; }
-
-private:
-    int descriptor_;
 };
 
 // Channels 1 to 255 of one run. File names are taken relative to `folder`, the game's own

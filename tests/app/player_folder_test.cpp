@@ -2,6 +2,7 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -175,6 +178,41 @@ TEST_F(PlayerFolder, WhatCannotBeDoneIsRefusedNamingThePath) {
                 << entry.name << ": " << error.what();
         }
     }
+}
+
+// A copy that fails, in storing its bytes or in taking its name, takes its new file with it.
+TEST_F(PlayerFolder, ACopyThatFailsLeavesNoTemporaryFileBehind) {
+    const auto hidden = [&] {
+        std::vector<std::string> found;
+        for (const auto& name : namesIn(folder())) {
+            if (name.starts_with('.')) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    };
+    // No room for a single byte: the first copy fails in writing.
+    const int status = testing::inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) {
+            return 2;
+        }
+        try {
+            preparePlayerFolder(folder(), data());
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what()).starts_with("cannot write") ? 0 : 1;
+        }
+        return 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "not refused in writing";
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+
+    // A folder under a site's name: the copy cannot be renamed over it.
+    writeFile(folder() / "VORNA.S7" / "inside", "x");
+    EXPECT_THROW(preparePlayerFolder(folder(), data()), std::runtime_error);
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
 }
 
 TEST(PlayerFolderPlace, FromXdgDataHomeOrHome) {
