@@ -823,5 +823,37 @@ TEST(PlayersGuide, ExplainsEverySignOfTheShippedSites) {
     }
 }
 
+// Where the output device cannot draw the PC's lines, the manual page shows each PC sign as the
+// ASCII stand-in that the game's terminal shows for it; every sign the page uses has one.
+TEST(PlayersGuide, TheManualPageFallsBackToTheGamesAsciiSigns) {
+    const std::string page = manualPage();
+    const std::string block = between(page, "\n.if !c\\[u2500] \\{\\\n", "\n.\\}\n");
+    std::map<char32_t, std::string> fallbacks;
+    const std::regex definition(R"(^\.char \\\[u([0-9A-F]{4})\] (\S+)$)");
+    for (const std::string& line : linesOf(block)) {
+        std::smatch match;
+        if (std::regex_match(line, match, definition)) {
+            fallbacks[static_cast<char32_t>(std::stoul(match[1], nullptr, 16))] = match[2];
+        }
+    }
+    const std::regex glyph(R"(\\\[u([0-9A-F]{4})\])");
+    std::set<char32_t> used;
+    const std::string text = page.substr(page.find("\n.SH "));
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), glyph);
+         it != std::sregex_iterator(); ++it) {
+        used.insert(static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16)));
+    }
+    ASSERT_FALSE(used.empty());
+    std::set<char32_t> defined;
+    for (const auto& [codePoint, standIn] : fallbacks) {
+        defined.insert(codePoint);
+        const auto byte = unicodeToCp437(codePoint);
+        ASSERT_TRUE(byte.has_value()) << utf8Encode(codePoint) << " is no PC sign";
+        EXPECT_EQ(standIn, std::string(1, cp437ToAscii(*byte)))
+            << "the stand-in for " << utf8Encode(codePoint);
+    }
+    EXPECT_EQ(defined, used);
+}
+
 } // namespace
 } // namespace vorna::testing
