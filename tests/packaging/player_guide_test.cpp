@@ -742,22 +742,55 @@ TEST(PlayersGuide, TheStatedTrenchRowsFindEveryBuildingWhereverItLies) {
     }
 }
 
-// The treasure's square shows open ground once uncovered, also where the plan has a sign.
-TEST(PlayersGuide, TheTreasureSquareIsOpenGroundWhateverThePlanShows) {
+// The README's mark tables, the columns and the rows each sign can mean.
+MarkedSquares statedMarks() {
+    MarkedSquares stated;
+    for (const Stated& found : statedIn(readmeGuide(), statementNamed("mark table"))) {
+        const MarkTable table = markTableOf(found.groups);
+        (table.across ? stated.columns : stated.rows)
+            .insert(table.squares.begin(), table.squares.end());
+    }
+    return stated;
+}
+
+// Once uncovered, the x's squares that the mark tables give hold the treasure's, which shows
+// open ground even where the plan has a sign; sometimes it is the only one that does.
+TEST(PlayersGuide, TheTreasureIsTheOpenGroundAmongTheMarksSquares) {
+    const MarkedSquares stated = statedMarks();
     int onASign = 0;
+    int alone = 0;
     forSampleExpeditions([&](GameFixture& fixture) {
         Game& game = fixture.game;
-        const int row = static_cast<int>(game.state.treasureRow);
-        const int column = static_cast<int>(game.state.treasureColumn);
-        onASign += planSignAt(planOf(game), static_cast<int>(game.state.planTop),
-                              static_cast<int>(game.state.planLeft), row, column) != openGround
-                       ? 1
-                       : 0;
-        fixture.moveMarkerTo(row, column);
-        digBlock(game);
-        EXPECT_EQ(fixture.surface(row, column), openGround);
+        if (game.state.expedition == 1) {
+            fixture.device.type(" "); // past the briefing
+        }
+        drawExpeditionScreen(game);
+        const int top = static_cast<int>(game.state.planTop);
+        const int left = static_cast<int>(game.state.planLeft);
+        const auto rows = stated.rows.find(game.state.markRowOffset);
+        const auto columns = stated.columns.find(game.state.markColumnOffset + 1);
+        ASSERT_TRUE(rows != stated.rows.end() && columns != stated.columns.end());
+        std::vector<std::pair<int, int>> openSquares;
+        for (const int row : rows->second) {
+            for (const int column : columns->second) {
+                // The building's column c lies on grid column left + c - 1.
+                fixture.moveMarkerTo(top + row, left + column - 1);
+                digBlock(game);
+                if (fixture.surface(top + row, left + column - 1) == openGround) {
+                    openSquares.emplace_back(top + row, left + column - 1);
+                }
+            }
+        }
+        const std::pair<int, int> treasure{static_cast<int>(game.state.treasureRow),
+                                           static_cast<int>(game.state.treasureColumn)};
+        EXPECT_NE(std::find(openSquares.begin(), openSquares.end(), treasure), openSquares.end());
+        onASign +=
+            planSignAt(planOf(game), top, left, treasure.first, treasure.second) != openGround ? 1
+                                                                                               : 0;
+        alone += openSquares.size() == 1 ? 1 : 0;
     });
     EXPECT_GT(onASign, 0);
+    EXPECT_GT(alone, 0);
 }
 
 // The "+" stands over what a probe uncovers; one step aside, which costs nothing, shows it. A
