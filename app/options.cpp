@@ -45,6 +45,20 @@ Without --terminal or --window the game plays in the terminal it was started
 from, even with its input or output redirected; with no terminal, in a window
 where there is a display (DISPLAY or WAYLAND_DISPLAY), else it refuses.
 
+Keys:
+  arrow keys   move the site window one square
+  S            block tool: uncover the squares around the marker
+  T            trench tool: uncover a row of squares through the marker
+  P            probe the square under the marker; only a probe finds the
+               treasure
+  Esc          end the game and show the closing screen
+  J            at the briefing of the first expedition: choose the starting
+               site; any other key starts at site 1
+  Enter        after a find: go on to the next expedition
+  S or Q       when bankrupt: start a new game, or quit
+  any key      on the closing screen: end the program
+Letters work in either case.
+
 Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
 terminal or display, the terminal gone away, the window closed), 2 for a wrong
 command line.

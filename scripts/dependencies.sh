@@ -7,7 +7,8 @@ vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-de
     console-setup-linux dpkg-dev)
 # shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-    clang-format faketime shellcheck desktop-file-utils lintian binutils xvfb xdotool x11-apps)
+    clang-format faketime shellcheck desktop-file-utils lintian binutils xvfb xdotool x11-apps
+    man-db groff-base mandoc)
 
 # Installs the given packages that are missing: with apt-get when run as root, otherwise prints
 # the exact command and fails.

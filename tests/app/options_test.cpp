@@ -1,10 +1,18 @@
 #include "app/options.h"
+#include "console/pc_keys.h"
+#include "game/flow/phases.h"
 #include "tests/support/game_fixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vorna {
@@ -143,6 +151,260 @@ TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
     std::string manual = testing::readWholeFile(testing::sourceDirectory() / "app/vorna.6");
     std::erase(manual, '\\');
     EXPECT_EQ(longOptionsIn(section(manual, ".SH OPTIONS", ".SH ")), options);
+}
+
+// Where in the game a key does something: during a dig, and at the waits of the briefing, the
+// find, bankruptcy and the closing screen.
+enum class KeyPlace { dig, briefing, find, bankruptcy, closingScreen };
+
+// A key as a set can hold it: its kind and its code.
+using KeyId = std::pair<int, int>;
+using KeySet = std::set<KeyId>;
+
+KeyId idOf(KeyEvent key) {
+    return {static_cast<int>(key.kind), key.code};
+}
+
+// Every key a keyboard can deliver: the characters 1 to 255 and the extended keys.
+std::vector<KeyEvent> everyKey() {
+    std::vector<KeyEvent> keys;
+    for (int code = 1; code < 256; ++code) {
+        keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(code)));
+        keys.push_back({KeyEvent::Kind::extended, static_cast<std::uint8_t>(code)});
+    }
+    return keys;
+}
+
+// Keys of every kind, for the closing screen, where each try rewrites the best-game file: a
+// letter in each case, a digit, the space bar, Enter, Esc, Backspace, Ctrl+C, a byte above 127,
+// an arrow, a function key, Del and an Alt letter.
+std::vector<KeyEvent> keysOfEveryKind() {
+    std::vector<KeyEvent> keys;
+    for (const char c : std::string("aZ5 ")) {
+        keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(c)));
+    }
+    for (const ControlCode code :
+         {ControlCode::enter, ControlCode::escape, ControlCode::backspace, ControlCode::ctrlC}) {
+        keys.push_back(KeyEvent::control(code));
+    }
+    keys.push_back(KeyEvent::character(200));
+    for (const ScanCode code : {ScanCode::up, ScanCode::f1, ScanCode::del, ScanCode::altX}) {
+        keys.push_back(KeyEvent::extended(code));
+    }
+    return keys;
+}
+
+// The keys tried at a place, and those of them that the game answers there.
+struct KeyAnswers {
+    KeySet tried;
+    KeySet answered;
+};
+
+// What the game answers at each place, found by pressing keys there: during a dig the keys
+// that move, dig or end the game; at a wait those that end it, and at the briefing those that
+// lead to site selection.
+std::map<KeyPlace, KeyAnswers> keysTheGameAnswers() {
+    std::map<KeyPlace, KeyAnswers> answers;
+    const auto note = [&](KeyPlace place, KeyEvent key, bool answered) {
+        answers[place].tried.insert(idOf(key));
+        if (answered) {
+            answers[place].answered.insert(idOf(key));
+        }
+    };
+    {
+        testing::GameFixture fixture;
+        fixture.startAtCommandLoop();
+        fixture.moveMarkerTo(20, 60);
+        const GameState state = fixture.game.state;
+        const SiteGrid grid = fixture.game.siteGrid;
+        for (const KeyEvent key : everyKey()) {
+            fixture.game.state = state;
+            fixture.game.siteGrid = grid;
+            fixture.device.press(key);
+            const auto next = fixture.runScripted(Phase::runCommandLoop);
+            const GameState& now = fixture.game.state;
+            note(KeyPlace::dig, key,
+                 next || now.viewRow != state.viewRow || now.viewColumn != state.viewColumn ||
+                     now.wealth != state.wealth);
+        }
+    }
+    {
+        testing::GameFixture fixture;
+        startProgram(fixture.game);
+        startNewGame(fixture.game);
+        beginExpedition(fixture.game);
+        for (const KeyEvent key : everyKey()) {
+            fixture.device.press(key);
+            const auto next = fixture.runScripted(Phase::drawExpeditionScreen);
+            note(KeyPlace::briefing, key, next == Phase::selectSite);
+            if (next != Phase::selectSite) {
+                // Any other key starts the expedition.
+                EXPECT_EQ(next, Phase::runCommandLoop);
+            }
+        }
+    }
+    const std::tuple<KeyPlace, Phase, std::vector<KeyEvent>> waits[] = {
+        {KeyPlace::find, Phase::findTreasure, everyKey()},
+        {KeyPlace::bankruptcy, Phase::declareBankruptcy, everyKey()},
+        {KeyPlace::closingScreen, Phase::showFinalTally, keysOfEveryKind()}};
+    for (const auto& [place, phase, keys] : waits) {
+        testing::GameFixture fixture;
+        fixture.startAtCommandLoop();
+        fixture.game.state.expedition = 2;
+        const GameState state = fixture.game.state;
+        for (const KeyEvent key : keys) {
+            fixture.game.state = state;
+            fixture.device.press(key);
+            note(place, key, fixture.runScripted(phase).has_value());
+        }
+    }
+    return answers;
+}
+
+// One entry of a list of keys: the keys' names ("S or Q") and what they do.
+struct KeyEntry {
+    std::string keys;
+    std::string what;
+};
+
+std::string trimmed(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(^\s+|\s+$)"), "");
+}
+
+std::vector<KeyEntry> helpKeys(const std::string& usage) {
+    std::vector<KeyEntry> entries;
+    const std::regex entry(R"(^  (\S(?:.*?\S)?)  +(\S.*)$)");
+    const std::regex more(R"(^ {4,}(\S.*)$)");
+    std::string line;
+    std::istringstream lines(section(usage, "Keys:", "\n"));
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, more) && !entries.empty()) {
+            entries.back().what += " " + match[1].str();
+        } else if (std::regex_match(line, match, entry)) {
+            entries.push_back({match[1], match[2]});
+        }
+    }
+    return entries;
+}
+
+std::vector<KeyEntry> readmeKeys(const std::string& readme) {
+    std::vector<KeyEntry> entries;
+    std::istringstream lines(section(readme, "## How to play", "## "));
+    std::string line;
+    const std::regex row(R"(^\| *([^|]+?) *\| *([^|]+?) *\|$)");
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, row) && match[1] != "Key" &&
+            !match[1].str().starts_with("---")) {
+            entries.push_back({std::regex_replace(match[1].str(), std::regex("`"), ""), match[2]});
+        }
+    }
+    return entries;
+}
+
+std::vector<KeyEntry> manualKeys(const std::string& manual) {
+    std::vector<KeyEntry> entries;
+    std::istringstream lines(section(manual, ".SH KEYS", ".SH "));
+    std::string line;
+    bool tag = false;
+    bool inEntry = false;
+    while (std::getline(lines, line)) {
+        if (line == ".TP") {
+            tag = true;
+            inEntry = true;
+        } else if (line.starts_with(".PP") || line.starts_with(".SH")) {
+            inEntry = false;
+        } else if (tag) {
+            // The tag's words, without the font request and its quotes.
+            const std::string words = std::regex_replace(line, std::regex(R"(^\.BR? |")"), "");
+            entries.push_back({std::regex_replace(words, std::regex(" +"), " "), ""});
+            tag = false;
+        } else if (inEntry) {
+            entries.back().what += line + " ";
+        }
+    }
+    return entries;
+}
+
+KeyPlace placeOf(const KeyEntry& entry) {
+    std::string what = entry.what;
+    std::transform(what.begin(), what.end(), what.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::pair<const char*, KeyPlace> places[] = {
+        {"at the briefing", KeyPlace::briefing},
+        {"after a find", KeyPlace::find},
+        {"when bankrupt", KeyPlace::bankruptcy},
+        {"on the closing screen", KeyPlace::closingScreen}};
+    for (const auto& [start, place] : places) {
+        if (what.starts_with(start)) {
+            return place;
+        }
+    }
+    return KeyPlace::dig;
+}
+
+// The keys that names such as "arrow keys", "Esc" or "S or Q" stand for; a letter in either
+// case.
+KeySet keysNamed(const std::string& names) {
+    KeySet keys;
+    std::string lower = names;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::regex separator(" or ");
+    for (auto it = std::sregex_token_iterator(lower.begin(), lower.end(), separator, -1);
+         it != std::sregex_token_iterator(); ++it) {
+        const std::string name = trimmed(*it);
+        if (name == "arrow keys") {
+            for (const ScanCode arrow :
+                 {ScanCode::up, ScanCode::down, ScanCode::left, ScanCode::right}) {
+                keys.insert(idOf(KeyEvent::extended(arrow)));
+            }
+        } else if (name == "esc") {
+            keys.insert(idOf(KeyEvent::control(ControlCode::escape)));
+        } else if (name == "enter") {
+            keys.insert(idOf(KeyEvent::control(ControlCode::enter)));
+        } else if (name == "any key") {
+            for (const KeyEvent key : everyKey()) {
+                keys.insert(idOf(key));
+            }
+        } else if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
+            keys.insert(idOf(KeyEvent::character(static_cast<std::uint8_t>(name[0]))));
+            keys.insert(idOf(KeyEvent::character(
+                static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(name[0]))))));
+        } else {
+            ADD_FAILURE() << "no key is named \"" << name << "\"";
+        }
+    }
+    return keys;
+}
+
+// --help, the README's How to play and the manual page's KEYS list the keys that the game
+// answers, each where the game answers it, and no other.
+TEST(CommandLine, HelpReadmeAndManualListTheKeysTheGameAnswers) {
+    const std::map<KeyPlace, KeyAnswers> answers = keysTheGameAnswers();
+    const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
+    const std::string manual = testing::readWholeFile(testing::sourceDirectory() / "app/vorna.6");
+    const std::pair<const char*, std::vector<KeyEntry>> lists[] = {
+        {"--help", helpKeys(std::string(usageText()))},
+        {"README", readmeKeys(readme)},
+        {"manual page", manualKeys(manual)}};
+    for (const auto& [name, entries] : lists) {
+        SCOPED_TRACE(name);
+        std::map<KeyPlace, KeySet> stated;
+        for (const KeyEntry& entry : entries) {
+            const KeySet keys = keysNamed(entry.keys);
+            stated[placeOf(entry)].insert(keys.begin(), keys.end());
+        }
+        EXPECT_EQ(stated.size(), answers.size()) << "a place whose keys the list leaves out";
+        for (const auto& [place, keys] : answers) {
+            for (const KeyId& key : keys.tried) {
+                EXPECT_EQ(stated[place].contains(key), keys.answered.contains(key))
+                    << "key " << key.first << "/" << key.second << " at place "
+                    << static_cast<int>(place);
+            }
+        }
+    }
 }
 
 } // namespace

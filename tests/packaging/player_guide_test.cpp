@@ -9,6 +9,8 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -45,20 +47,24 @@ std::string between(const std::string& text, const std::string& start, const std
     return text.substr(from, text.find(end, from + start.size()) - from);
 }
 
-// The README's section as read: no code quotes, no numbers of list items.
+// The README's section as read: no code quotes, no numbers of list items, no table rules.
 std::string readmeGuide() {
     std::string text = between(readWholeFile(sourceDirectory() / "README.md"),
                                "## How to find the treasure\n", "\n## ");
     text = std::regex_replace(text, std::regex("`"), "");
     text = std::regex_replace(text, std::regex(R"(\n *\d+\. )"), "\n");
+    text = std::regex_replace(text, std::regex(R"(\|(?:-+\|)*)"), " ");
     return collapseBlanks(text);
+}
+
+std::string manualPage() {
+    return readWholeFile(sourceDirectory() / "app/vorna.6");
 }
 
 // The manual page's section as a reader sees it: requests reduced to their words, list items
 // to nothing, special characters to their glyphs.
 std::string manualGuide() {
-    const std::string source = between(readWholeFile(sourceDirectory() / "app/vorna.6"),
-                                       ".SH \"HOW TO FIND THE TREASURE\"", "\n.SH ");
+    const std::string source = between(manualPage(), ".SH \"HOW TO FIND THE TREASURE\"", "\n.SH ");
     std::string text;
     for (std::string line : linesOf(source)) {
         if (line.starts_with(".")) {
@@ -137,11 +143,59 @@ const MarkedSquares& markedSquares() {
     return marked;
 }
 
-// The columns of the dig area, counted from 1, that a trench with the marker in `column`
-// uncovers.
-std::pair<int, int> trenchColumns(int column) {
-    return {std::max(1, column + trenchFootprint.firstColumn),
-            std::min(digAreaColumns, column + trenchFootprint.lastColumn)};
+// The plan rows 1 to 10 of a site (0 unused), as the game reads them from its file.
+using PlanRows = std::array<std::string, planRows + 1>;
+
+PlanRows planOf(const Game& game) {
+    PlanRows plan;
+    std::copy_n(game.siteLines.begin(), plan.size(), plan.begin());
+    return plan;
+}
+
+// A few expeditions at each shipped site, set up by the game from the shipped files: `body`
+// gets the game of each, with money enough for any digging.
+void forSampleExpeditions(const std::function<void(GameFixture&)>& body) {
+    GameFixture fixture;
+    fixture.useShippedData();
+    startProgram(fixture.game);
+    for (int site = 1; site <= lastExpedition; ++site) {
+        for (int sample = 0; sample < 8; ++sample) {
+            fixture.game.state.expedition = static_cast<float>(site);
+            beginExpedition(fixture.game);
+            fixture.game.state.wealth = 1e6F;
+            SCOPED_TRACE("site " + std::to_string(site) + ", sample " + std::to_string(sample));
+            body(fixture);
+        }
+    }
+}
+
+const std::vector<PlanRows>& shippedPlans() {
+    static const std::vector<PlanRows> plans = [] {
+        std::vector<PlanRows> all;
+        GameFixture fixture;
+        fixture.useShippedData();
+        startProgram(fixture.game);
+        for (int site = 1; site <= lastExpedition; ++site) {
+            fixture.game.state.expedition = static_cast<float>(site);
+            beginExpedition(fixture.game);
+            all.push_back(planOf(fixture.game));
+        }
+        return all;
+    }();
+    return plans;
+}
+
+// The sign of the plan on a grid square with the plan's corner at (top, left): plan row j lies
+// on grid row top + j, from grid column left on. A blank off the plan.
+char planSignAt(const PlanRows& plan, int top, int left, int row, int column) {
+    const int planRow = row - top;
+    const int at = column - left;
+    if (planRow < 1 || planRow > planRows || at < 0 || at >= planColumns) {
+        return openGround;
+    }
+    const std::string& text = plan[static_cast<std::size_t>(planRow)];
+    return static_cast<std::size_t>(at) < text.size() ? text[static_cast<std::size_t>(at)]
+                                                      : openGround;
 }
 
 int footprintRows(const Footprint& footprint) {
@@ -153,20 +207,7 @@ int footprintColumns(const Footprint& footprint) {
 }
 
 constexpr long squarePrice = static_cast<long>(unitsPerSquare * dollarsPerUnit);
-
-// A statement of the texts: the pattern finds it, each group one stated number, and `check`
-// holds the numbers against the game. `guide` statements must be in both the README and the
-// manual page.
-struct Statement {
-    std::string name;
-    std::string pattern;
-    bool guide;
-    std::function<void(const std::vector<long>&)> check;
-};
-
-std::function<void(const std::vector<long>&)> figures(std::vector<long> expected) {
-    return [expected](const std::vector<long>& stated) { EXPECT_EQ(stated, expected); };
-}
+constexpr int digAreaRight = digAreaLeft + digAreaColumns - 1;
 
 // The readout counts feet from the datum mark, which lies diagonally before the dig area's
 // first square: a whole number of squares is a row or column of the dig area counted from 1.
@@ -177,16 +218,150 @@ int squaresFromFeet(long feet, int feetPerSquare, int squares) {
     return square;
 }
 
+// A trench with the marker where the readout shows the given feet: the marker's grid square
+// and the grid columns the trench uncovers, within the dig area.
+struct Trench {
+    long down;
+    long across;
+    int row;
+    int column;
+    int firstColumn;
+    int lastColumn;
+};
+
+Trench trenchAt(long down, long across) {
+    const int row = squaresFromFeet(down, feetDown, digAreaRows) + digAreaTop - 1;
+    const int column = squaresFromFeet(across, feetAcross, digAreaColumns) + digAreaLeft - 1;
+    return {down,
+            across,
+            row,
+            column,
+            std::max(digAreaLeft, column + trenchFootprint.firstColumn),
+            std::min(digAreaRight, column + trenchFootprint.lastColumn)};
+}
+
+std::vector<Trench> trenchesAt(const std::vector<long>& feetDown,
+                               const std::vector<long>& feetAcross) {
+    std::vector<Trench> trenches;
+    for (const long down : feetDown) {
+        for (const long across : feetAcross) {
+            trenches.push_back(trenchAt(down, across));
+        }
+    }
+    return trenches;
+}
+
+bool uncovers(const std::vector<Trench>& trenches, int row, int column) {
+    return std::any_of(trenches.begin(), trenches.end(), [&](const Trench& trench) {
+        return trench.row == row && column >= trench.firstColumn && column <= trench.lastColumn;
+    });
+}
+
+// How many signs of the building the trenches uncover with the plan's corner at (top, left).
+int signsUncovered(const PlanRows& plan, int top, int left, const std::vector<Trench>& trenches) {
+    int signs = 0;
+    for (const Trench& trench : trenches) {
+        for (int column = trench.firstColumn; column <= trench.lastColumn; ++column) {
+            signs += planSignAt(plan, top, left, trench.row, column) != openGround ? 1 : 0;
+        }
+    }
+    return signs;
+}
+
+// Every corner the game can give the plan, in grid rows and columns.
+template <typename Body> void forEveryPlacement(Body body) {
+    for (int top = digAreaTop; top < digAreaTop + planTopChoices; ++top) {
+        for (int left = digAreaLeft; left < digAreaLeft + planLeftChoices; ++left) {
+            body(top, left);
+        }
+    }
+}
+
+// What the mark tables state: for the signs from the left (or the top), the building's columns
+// (or rows) that each can mean. "4-6" is 4 to 6.
+const std::string markTablePattern =
+    R"(sign from the (left|top)((?: \d+)+) [a-z' ]*?\b(column|row)((?: \d+(?:-\d+)?)+))";
+
+struct MarkTable {
+    bool across;
+    std::map<int, std::set<int>> squares;
+};
+
+MarkTable markTableOf(const std::vector<std::string>& groups) {
+    MarkTable table{groups.at(0) == "left", {}};
+    EXPECT_EQ(groups.at(2), table.across ? "column" : "row");
+    std::vector<int> signs;
+    const std::regex number(R"(\d+)");
+    for (auto it = std::sregex_iterator(groups[1].begin(), groups[1].end(), number);
+         it != std::sregex_iterator(); ++it) {
+        signs.push_back(std::stoi(it->str()));
+    }
+    const std::regex range(R"((\d+)(?:-(\d+))?)");
+    std::size_t at = 0;
+    for (auto it = std::sregex_iterator(groups[3].begin(), groups[3].end(), range);
+         it != std::sregex_iterator(); ++it, ++at) {
+        const int first = std::stoi((*it)[1]);
+        const int last = (*it)[2].matched ? std::stoi((*it)[2]) : first;
+        EXPECT_LT(at, signs.size()) << "more entries than signs in \"" << groups[3] << "\"";
+        if (at < signs.size()) {
+            for (int square = first; square <= last; ++square) {
+                table.squares[signs[at]].insert(square);
+            }
+        }
+    }
+    EXPECT_EQ(at, signs.size()) << "an entry for each sign of \"" << groups[1] << "\"";
+    return table;
+}
+
+void checkMarkTable(const std::vector<std::string>& groups) {
+    const MarkTable table = markTableOf(groups);
+    const auto& marked = table.across ? markedSquares().columns : markedSquares().rows;
+    for (const auto& [sign, squares] : table.squares) {
+        const auto game = marked.find(sign);
+        ASSERT_NE(game, marked.end()) << "the game never marks sign " << sign;
+        EXPECT_EQ(squares, game->second)
+            << (table.across ? "columns" : "rows") << " of sign " << sign;
+    }
+}
+
+// A statement of the texts: the pattern finds it, each group one stated figure or table, and
+// `check` holds them against the game. `guide` statements must be in both the README and the
+// manual page.
+struct Statement {
+    std::string name;
+    std::string pattern;
+    bool guide;
+    std::function<void(const std::vector<std::string>&)> check;
+};
+
+std::vector<long> numbersOf(const std::vector<std::string>& groups) {
+    std::vector<long> numbers;
+    for (const std::string& group : groups) {
+        numbers.push_back(std::stol(std::regex_replace(group, std::regex(","), "")));
+    }
+    return numbers;
+}
+
+std::function<void(const std::vector<std::string>&)>
+onNumbers(std::function<void(const std::vector<long>&)> check) {
+    return [check](const std::vector<std::string>& groups) { check(numbersOf(groups)); };
+}
+
+std::function<void(const std::vector<std::string>&)> figures(std::vector<long> expected) {
+    return onNumbers([expected](const std::vector<long>& stated) { EXPECT_EQ(stated, expected); });
+}
+
 void checkTrenchesAcross(const std::vector<long>& n) {
     ASSERT_EQ(n.size(), 4u);
     EXPECT_EQ(n[0], planColumns);
     EXPECT_EQ(n[1] * feetAcross, n[3] - n[2]);
-    const auto first = trenchColumns(squaresFromFeet(n[2], feetAcross, digAreaColumns));
-    const auto second = trenchColumns(squaresFromFeet(n[3], feetAcross, digAreaColumns));
-    for (int left = 1; left <= planLeftChoices; ++left) {
+    // Along the dig area's first row; the row does not change the columns.
+    const Trench first = trenchAt(feetDown, n[2]);
+    const Trench second = trenchAt(feetDown, n[3]);
+    for (int left = digAreaLeft; left < digAreaLeft + planLeftChoices; ++left) {
         const int right = left + planColumns - 1;
-        const auto crosses = [&](std::pair<int, int> trench) {
-            return trench.first <= right && trench.second >= left;
+        const auto crosses = [&](const Trench& trench) {
+            return trench.firstColumn <= right && trench.lastColumn >= left;
         };
         EXPECT_TRUE(crosses(first) || crosses(second))
             << "a building in columns " << left << " to " << right << " is missed";
@@ -196,20 +371,25 @@ void checkTrenchesAcross(const std::vector<long>& n) {
 void checkTrenchRows(const std::vector<long>& n) {
     ASSERT_EQ(n.size(), 5u);
     EXPECT_EQ(n[0], planRows);
-    EXPECT_EQ(n[1] * feetDown, n[3] - n[2]);
-    EXPECT_EQ(n[1] * feetDown, n[4] - n[3]);
+    EXPECT_EQ(n[4] * feetDown, n[2] - n[1]);
+    EXPECT_EQ(n[4] * feetDown, n[3] - n[2]);
     std::vector<int> rows;
-    for (std::size_t i = 2; i < 5; ++i) {
-        rows.push_back(squaresFromFeet(n[i], feetDown, digAreaRows));
+    for (std::size_t i = 1; i < 4; ++i) {
+        rows.push_back(trenchAt(n[i], feetAcross).row); // in the dig area's first column
     }
-    // The plan's rows lie below its top edge, which is one of the first rows of the area.
-    for (int top = 1; top <= planTopChoices; ++top) {
-        const int first = top + 1;
-        const int last = top + planRows;
+    // The plan's rows lie below its top edge.
+    for (int top = digAreaTop; top < digAreaTop + planTopChoices; ++top) {
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
-                                [&](int row) { return row >= first && row <= last; }))
-            << "a building in rows " << first << " to " << last << " is missed";
+                                [&](int row) { return row > top && row <= top + planRows; }))
+            << "a building in rows " << top + 1 << " to " << top + planRows << " is missed";
     }
+}
+
+// The rows between lie halfway between those 10 rows apart, so that all six are evenly spaced.
+void checkRowsBetween(const std::vector<long>& n) {
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_EQ(2 * n[3] * feetDown, n[1] - n[0]);
+    EXPECT_EQ(2 * n[3] * feetDown, n[2] - n[1]);
 }
 
 void checkMarkExample(const std::vector<long>& n) {
@@ -220,6 +400,13 @@ void checkMarkExample(const std::vector<long>& n) {
     EXPECT_EQ(n[3], *columns.rbegin());
     EXPECT_EQ(n[4], *rows.begin());
     EXPECT_EQ(n[5], *rows.rbegin());
+}
+
+// The columns a sign of the panel plan draws: each sign stands for `panelScale` columns.
+void checkSignColumns(const std::vector<long>& n) {
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[1], panelScale * (n[0] - 1) + 1);
+    EXPECT_EQ(n[2], panelScale * n[0]);
 }
 
 void checkToolCost(const Footprint& footprint, const std::vector<long>& n) {
@@ -252,13 +439,21 @@ const std::vector<Statement>& statements() {
          figures({feetAcross, feetDown})},
         {"trenches across",
          R"(building is (\d+) squares across, so two trenches (\d+) squares apart, at (\d+) and (\d+) feet across)",
-         true, checkTrenchesAcross},
+         true, onNumbers(checkTrenchesAcross)},
         {"trench rows",
-         R"(it is (\d+) rows down, so rows of trenches (\d+) rows apart, at (\d+), (\d+) and (\d+) feet down)",
-         true, checkTrenchRows},
+         R"(its (\d+) rows always take in one of the rows at (\d+), (\d+) and (\d+) feet down, (\d+) rows apart)",
+         true, onNumbers(checkTrenchRows)},
+        {"rows between",
+         R"(rows between, at (\d+), (\d+) and (\d+) feet down\. The six rows, (\d+) apart)", true,
+         onNumbers(checkRowsBetween)},
+        {"sign columns", R"((\d+)(?:st|nd|rd|th) sign from the left for columns (\d+) and (\d+))",
+         true, onNumbers(checkSignColumns)},
+        {"mark table", markTablePattern, true, checkMarkTable},
         {"mark example",
          R"((\d+)(?:st|nd|rd|th) sign from the left and (\d+)(?:st|nd|rd|th) from the top, say, puts it in columns (\d+) to (\d+) and rows (\d+) to (\d+))",
-         true, checkMarkExample},
+         true, onNumbers(checkMarkExample)},
+        {"second probe", R"(second probe on open ground costs \$(\d+) more)", true,
+         figures({squarePrice})},
         {"square price", R"((\d+) work units at \$(\d+) a unit: \$(\d+) a square)", true,
          figures(
              {static_cast<long>(unitsPerSquare), static_cast<long>(dollarsPerUnit), squarePrice})},
@@ -267,9 +462,9 @@ const std::vector<Statement>& statements() {
              {squarePrice, static_cast<long>(unitsPerSquare), static_cast<long>(dollarsPerUnit)})},
         {"square price, legend", R"(\$(\d+) per square)", false, figures({squarePrice})},
         {"block", R"((\d+) rows (?:of|by) (\d+) squares)" + toolCost, true,
-         [](const std::vector<long>& n) { checkToolCost(blockFootprint, n); }},
+         onNumbers([](const std::vector<long>& n) { checkToolCost(blockFootprint, n); })},
         {"trench", R"(one row of (\d+) squares)" + toolCost, true,
-         [](const std::vector<long>& n) { checkToolCost(trenchFootprint, n); }},
+         onNumbers([](const std::vector<long>& n) { checkToolCost(trenchFootprint, n); })},
         {"probe on undug ground", R"(on undug ground\W+\$(\d+))", true, figures({squarePrice})},
         {"probe on open ground", R"(on open ground\W+\$(\d+))", true, figures({squarePrice})},
         {"charge before the find", R"(with \$(\d+) or less left)", true, figures({squarePrice})},
@@ -280,14 +475,51 @@ const std::vector<Statement>& statements() {
                   static_cast<long>(appraisalBase + appraisalSpan) - 1})},
         {"bonus", R"(find at site (\d+) earns \$([\d,]+) more)", true,
          figures({static_cast<long>(lastExpedition), static_cast<long>(lastSiteBonus)})},
-        {"first site", R"(it starts site (\d+))", true,
-         [](const std::vector<long>& n) {
+        {"first site", R"(it starts site (\d+))", true, onNumbers([](const std::vector<long>& n) {
              GameFixture fixture;
              startNewGame(fixture.game);
              EXPECT_EQ(n, std::vector<long>{static_cast<long>(fixture.game.state.expedition)});
-         }},
+         })},
     };
     return all;
+}
+
+const Statement& statementNamed(const std::string& name) {
+    const auto& all = statements();
+    return *std::find_if(all.begin(), all.end(),
+                         [&](const Statement& statement) { return statement.name == name; });
+}
+
+// A place where a text makes a statement: its words, its groups and where they stand.
+struct Stated {
+    std::string words;
+    std::vector<std::string> groups;
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> places;
+};
+
+std::vector<Stated> statedIn(const std::string& text, const Statement& statement) {
+    std::vector<Stated> found;
+    const std::regex pattern(statement.pattern, std::regex::icase);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it) {
+        Stated stated{it->str(), {}, {}};
+        for (std::size_t group = 1; group < it->size(); ++group) {
+            if ((*it)[group].matched) {
+                stated.groups.push_back((*it)[group].str());
+                stated.places.emplace_back(it->position(group),
+                                           it->position(group) + it->length(group));
+            }
+        }
+        found.push_back(stated);
+    }
+    return found;
+}
+
+// The figures of the first place where a text makes the statement.
+std::vector<long> statedNumbers(const std::string& text, const std::string& name) {
+    const auto found = statedIn(text, statementNamed(name));
+    EXPECT_FALSE(found.empty()) << "the text does not say \"" << name << "\"";
+    return found.empty() ? std::vector<long>{} : numbersOf(found.front().groups);
 }
 
 struct Text {
@@ -305,6 +537,10 @@ std::vector<Text> texts() {
             {"legend beside the briefing", panes[2], false}};
 }
 
+std::vector<Text> guides() {
+    return {{"README", readmeGuide(), true}, {"manual page", manualGuide(), true}};
+}
+
 TEST(PlayersGuide, EveryFigureItStatesIsTheGamesOwn) {
     for (const Text& text : texts()) {
         SCOPED_TRACE(text.name);
@@ -312,24 +548,14 @@ TEST(PlayersGuide, EveryFigureItStatesIsTheGamesOwn) {
         std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> checked;
         for (const Statement& statement : statements()) {
             SCOPED_TRACE(statement.name);
-            const std::regex pattern(statement.pattern, std::regex::icase);
-            int found = 0;
-            for (auto it = std::sregex_iterator(text.text.begin(), text.text.end(), pattern);
-                 it != std::sregex_iterator(); ++it, ++found) {
-                std::vector<long> numbers;
-                for (std::size_t group = 1; group < it->size(); ++group) {
-                    if ((*it)[group].matched) {
-                        numbers.push_back(
-                            std::stol(std::regex_replace((*it)[group].str(), std::regex(","), "")));
-                        checked.emplace_back(it->position(group),
-                                             it->position(group) + it->length(group));
-                    }
-                }
-                SCOPED_TRACE("\"" + it->str() + "\"");
-                statement.check(numbers);
+            const std::vector<Stated> found = statedIn(text.text, statement);
+            for (const Stated& stated : found) {
+                checked.insert(checked.end(), stated.places.begin(), stated.places.end());
+                SCOPED_TRACE("\"" + stated.words + "\"");
+                statement.check(stated.groups);
             }
             if (text.guide && statement.guide) {
-                EXPECT_GT(found, 0) << "the guide does not say it";
+                EXPECT_FALSE(found.empty()) << "the guide does not say it";
             }
         }
         // A number that no statement checks could drift unseen.
@@ -349,21 +575,261 @@ TEST(PlayersGuide, EveryFigureItStatesIsTheGamesOwn) {
     }
 }
 
-TEST(PlayersGuide, TheTreasureLiesInTheNineSquaresOfItsMark) {
-    // The mark's sign stands for the building's squares scale * (sign - 1) + 1 to scale * sign;
-    // the treasure is in one of those, in the column just left of them or the row just below.
-    for (const auto& [sign, columns] : markedSquares().columns) {
-        for (const int column : columns) {
-            EXPECT_TRUE(column >= panelScale * (sign - 1) && column <= panelScale * sign)
-                << "column " << column << " marked on sign " << sign;
+// Each entry of the mark tables is checked where it stands; here, that the tables leave out no
+// sign the game can mark.
+TEST(PlayersGuide, TheMarkTablesGiveEverySignTheGameCanMark) {
+    for (const Text& text : guides()) {
+        SCOPED_TRACE(text.name);
+        std::set<int> columnSigns;
+        std::set<int> rowSigns;
+        for (const Stated& stated : statedIn(text.text, statementNamed("mark table"))) {
+            const MarkTable table = markTableOf(stated.groups);
+            for (const auto& entry : table.squares) {
+                EXPECT_TRUE((table.across ? columnSigns : rowSigns).insert(entry.first).second)
+                    << "sign " << entry.first << " is given twice";
+            }
         }
-    }
-    for (const auto& [sign, rows] : markedSquares().rows) {
-        for (const int row : rows) {
-            EXPECT_TRUE(row >= panelScale * (sign - 1) + 1 && row <= panelScale * sign + 1)
-                << "row " << row << " marked on sign " << sign;
+        std::set<int> marked;
+        for (const auto& entry : markedSquares().columns) {
+            marked.insert(entry.first);
         }
+        EXPECT_EQ(columnSigns, marked);
+        marked.clear();
+        for (const auto& entry : markedSquares().rows) {
+            marked.insert(entry.first);
+        }
+        EXPECT_EQ(rowSigns, marked);
     }
+}
+
+// The expeditions the game sets up place the plan and the treasure within the ranges that the
+// mark tables and the trench checks go through.
+TEST(PlayersGuide, TheGamePlacesThePlanAndTheTreasureWithinTheCheckedRanges) {
+    forSampleExpeditions([](GameFixture& fixture) {
+        const GameState& state = fixture.game.state;
+        EXPECT_GE(state.planTop, digAreaTop);
+        EXPECT_LT(state.planTop, digAreaTop + planTopChoices);
+        EXPECT_GE(state.planLeft, digAreaLeft);
+        EXPECT_LT(state.planLeft, digAreaLeft + planLeftChoices);
+        EXPECT_GE(state.treasureRow - state.planTop, 1);
+        EXPECT_LE(state.treasureRow - state.planTop, planRows);
+        EXPECT_GE(state.treasureColumn - state.planLeft, 1);
+        EXPECT_LE(state.treasureColumn - state.planLeft, treasureColumnChoices);
+    });
+}
+
+// The guide counts the building's rows and columns from the edges of its plan: each shipped
+// building reaches all four.
+TEST(PlayersGuide, EveryBuildingFillsItsPlan) {
+    int site = 0;
+    for (const PlanRows& plan : shippedPlans()) {
+        SCOPED_TRACE("site " + std::to_string(++site));
+        const auto hasSign = [](const std::string& row, std::size_t at) {
+            return at < row.size() && row[at] != openGround;
+        };
+        const auto anyRow = [&](std::size_t at) {
+            return std::any_of(plan.begin() + 1, plan.end(),
+                               [&](const std::string& row) { return hasSign(row, at); });
+        };
+        const auto anySign = [&](const std::string& row) {
+            return row.find_first_not_of(openGround) != std::string::npos;
+        };
+        EXPECT_TRUE(anySign(plan[1]));
+        EXPECT_TRUE(anySign(plan[planRows]));
+        EXPECT_TRUE(anyRow(0));
+        EXPECT_TRUE(anyRow(planColumns - 1));
+    }
+}
+
+std::vector<long> takeFrom(const std::vector<long>& numbers, std::size_t first, std::size_t n) {
+    if (numbers.size() < first + n) {
+        ADD_FAILURE() << "too few figures";
+        return {};
+    }
+    return {numbers.begin() + static_cast<std::ptrdiff_t>(first),
+            numbers.begin() + static_cast<std::ptrdiff_t>(first + n)};
+}
+
+struct StatedTrenches {
+    std::vector<long> feetAcross;
+    std::vector<long> firstFeetDown;
+    std::vector<long> feetDownBetween;
+    // How many rows apart the six rows are.
+    std::vector<long> rowsApart;
+};
+
+StatedTrenches statedTrenches(const std::string& text) {
+    const std::vector<long> between = statedNumbers(text, "rows between");
+    return {takeFrom(statedNumbers(text, "trenches across"), 2, 2),
+            takeFrom(statedNumbers(text, "trench rows"), 1, 3), takeFrom(between, 0, 3),
+            takeFrom(between, 3, 1)};
+}
+
+std::string readoutText(long feet) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%3ld'", feet);
+    return text;
+}
+
+// The trenches at the stated feet, dug by the game at sample expeditions, uncover exactly the
+// squares and the signs that the count below goes by, and the readout shows the stated feet.
+TEST(PlayersGuide, TheStatedTrenchesUncoverWhatTheCountGoesBy) {
+    const StatedTrenches stated = statedTrenches(readmeGuide());
+    ASSERT_FALSE(stated.feetAcross.empty() || stated.firstFeetDown.empty() ||
+                 stated.feetDownBetween.empty());
+    std::vector<long> feetDown = stated.firstFeetDown;
+    feetDown.insert(feetDown.end(), stated.feetDownBetween.begin(), stated.feetDownBetween.end());
+    const std::vector<Trench> trenches = trenchesAt(feetDown, stated.feetAcross);
+    forSampleExpeditions([&](GameFixture& fixture) {
+        Game& game = fixture.game;
+        for (const Trench& trench : trenches) {
+            game.state.viewRow = static_cast<float>(trench.row - markerRowOffset);
+            game.state.viewColumn = static_cast<float>(trench.column - markerColumnOffset);
+            drawViewport(game);
+            EXPECT_EQ(fixture.screenText(readoutAcrossRow, readoutColumn, 4),
+                      readoutText(trench.across));
+            EXPECT_EQ(fixture.screenText(readoutDownRow, readoutColumn, 4),
+                      readoutText(trench.down));
+            digTrench(game);
+        }
+        const PlanRows plan = planOf(game);
+        const int top = static_cast<int>(game.state.planTop);
+        const int left = static_cast<int>(game.state.planLeft);
+        for (int row = digAreaTop; row < digAreaTop + digAreaRows; ++row) {
+            for (int column = digAreaLeft; column <= digAreaRight; ++column) {
+                const bool treasure = row == static_cast<int>(game.state.treasureRow) &&
+                                      column == static_cast<int>(game.state.treasureColumn);
+                const char expected = !uncovers(trenches, row, column) ? unexcavatedGround
+                                      : treasure                       ? openGround
+                                                 : planSignAt(plan, top, left, row, column);
+                ASSERT_EQ(fixture.surface(row, column), expected)
+                    << "row " << row << ", column " << column;
+            }
+        }
+    });
+}
+
+// The stated trench rows find every shipped site's building wherever the game puts it: two
+// signs at least, so that the treasure's square, which shows open ground, cannot be the only
+// one. The three rows 10 apart alone can miss one, which is why the guide goes on.
+TEST(PlayersGuide, TheStatedTrenchRowsFindEveryBuildingWhereverItLies) {
+    for (const Text& text : guides()) {
+        SCOPED_TRACE(text.name);
+        const StatedTrenches stated = statedTrenches(text.text);
+        std::vector<long> everyRow = stated.firstFeetDown;
+        everyRow.insert(everyRow.end(), stated.feetDownBetween.begin(),
+                        stated.feetDownBetween.end());
+        std::sort(everyRow.begin(), everyRow.end());
+        ASSERT_EQ(stated.rowsApart.size(), 1u);
+        for (std::size_t i = 1; i < everyRow.size(); ++i) {
+            EXPECT_EQ(everyRow[i] - everyRow[i - 1], stated.rowsApart[0] * feetDown);
+        }
+        const std::vector<Trench> first = trenchesAt(stated.firstFeetDown, stated.feetAcross);
+        const std::vector<Trench> all = trenchesAt(everyRow, stated.feetAcross);
+        ASSERT_EQ(all.size(), 12u);
+        int missedByTheFirst = 0;
+        int site = 0;
+        for (const PlanRows& plan : shippedPlans()) {
+            ++site;
+            forEveryPlacement([&](int top, int left) {
+                EXPECT_GE(signsUncovered(plan, top, left, all), 2)
+                    << "site " << site << " with its plan's corner at row " << top << ", column "
+                    << left;
+                missedByTheFirst += signsUncovered(plan, top, left, first) == 0 ? 1 : 0;
+            });
+        }
+        EXPECT_GT(missedByTheFirst, 0);
+    }
+}
+
+// The README's mark tables, the columns and the rows each sign can mean.
+MarkedSquares statedMarks() {
+    MarkedSquares stated;
+    for (const Stated& found : statedIn(readmeGuide(), statementNamed("mark table"))) {
+        const MarkTable table = markTableOf(found.groups);
+        (table.across ? stated.columns : stated.rows)
+            .insert(table.squares.begin(), table.squares.end());
+    }
+    return stated;
+}
+
+// Once uncovered, the x's squares that the mark tables give hold the treasure's, which shows
+// open ground even where the plan has a sign; sometimes it is the only one that does.
+TEST(PlayersGuide, TheTreasureIsTheOpenGroundAmongTheMarksSquares) {
+    const MarkedSquares stated = statedMarks();
+    int onASign = 0;
+    int alone = 0;
+    forSampleExpeditions([&](GameFixture& fixture) {
+        Game& game = fixture.game;
+        if (game.state.expedition == 1) {
+            fixture.device.type(" "); // past the briefing
+        }
+        drawExpeditionScreen(game);
+        const int top = static_cast<int>(game.state.planTop);
+        const int left = static_cast<int>(game.state.planLeft);
+        const auto rows = stated.rows.find(game.state.markRowOffset);
+        const auto columns = stated.columns.find(game.state.markColumnOffset + 1);
+        ASSERT_TRUE(rows != stated.rows.end() && columns != stated.columns.end());
+        std::vector<std::pair<int, int>> openSquares;
+        for (const int row : rows->second) {
+            for (const int column : columns->second) {
+                // The building's column c lies on grid column left + c - 1.
+                fixture.moveMarkerTo(top + row, left + column - 1);
+                digBlock(game);
+                if (fixture.surface(top + row, left + column - 1) == openGround) {
+                    openSquares.emplace_back(top + row, left + column - 1);
+                }
+            }
+        }
+        const std::pair<int, int> treasure{static_cast<int>(game.state.treasureRow),
+                                           static_cast<int>(game.state.treasureColumn)};
+        EXPECT_NE(std::find(openSquares.begin(), openSquares.end(), treasure), openSquares.end());
+        onASign +=
+            planSignAt(planOf(game), top, left, treasure.first, treasure.second) != openGround ? 1
+                                                                                               : 0;
+        alone += openSquares.size() == 1 ? 1 : 0;
+    });
+    EXPECT_GT(onASign, 0);
+    EXPECT_GT(alone, 0);
+}
+
+// The "+" stands over what a probe uncovers; one step aside, which costs nothing, shows it. A
+// second probe on open ground costs a square's price again and leaves an "o".
+TEST(PlayersGuide, TheMarkerHidesWhatAProbeUncovers) {
+    GameFixture fixture;
+    fixture.useShippedData();
+    fixture.startAtCommandLoop();
+    Game& game = fixture.game;
+    const int top = static_cast<int>(game.state.planTop);
+    const int left = static_cast<int>(game.state.planLeft);
+    // A sign on the plan's first row, right of the treasure's furthest column.
+    const std::string& firstRow = game.siteLines[1];
+    const std::size_t at = firstRow.find_first_not_of(openGround, treasureColumnChoices + 1);
+    ASSERT_NE(at, std::string::npos);
+    const int row = top + 1;
+    const int column = left + static_cast<int>(at);
+    fixture.moveMarkerTo(row, column);
+    const float before = game.state.wealth;
+    fixture.device.type("p");
+    fixture.runScripted(Phase::runCommandLoop);
+    EXPECT_EQ(fixture.surface(row, column), firstRow[at]);
+    EXPECT_EQ(fixture.screenText(markerScreenRow, markerScreenColumn, 1), "+");
+    EXPECT_EQ(game.state.wealth, before - static_cast<float>(squarePrice));
+    fixture.device.press(ScanCode::right);
+    fixture.runScripted(Phase::runCommandLoop);
+    EXPECT_EQ(fixture.screenText(markerScreenRow, markerScreenColumn - 1, 1),
+              std::string(1, firstRow[at]));
+    EXPECT_EQ(game.state.wealth, before - static_cast<float>(squarePrice));
+
+    // The dig area's first row never holds the plan: open ground.
+    fixture.moveMarkerTo(digAreaTop, column);
+    fixture.device.type("p");
+    fixture.runScripted(Phase::runCommandLoop);
+    EXPECT_EQ(fixture.surface(digAreaTop, column), openGround);
+    fixture.device.type("p");
+    fixture.runScripted(Phase::runCommandLoop);
+    EXPECT_EQ(fixture.surface(digAreaTop, column), probeMark);
+    EXPECT_EQ(game.state.wealth, before - 3 * static_cast<float>(squarePrice));
 }
 
 TEST(PlayersGuide, ExplainsEverySignOfTheShippedSites) {
@@ -382,13 +848,44 @@ TEST(PlayersGuide, ExplainsEverySignOfTheShippedSites) {
             }
         }
     }
-    const std::vector<Text> all = texts();
-    for (const Text& text : {all[0], all[1]}) {
+    for (const Text& text : guides()) {
         for (const auto& [sign, site] : firstSite) {
             EXPECT_NE(text.text.find(sign), std::string::npos)
                 << text.name << " does not explain " << sign << ", used at site " << site;
         }
     }
+}
+
+// Where the output device cannot draw the PC's lines, the manual page shows each PC sign as the
+// ASCII stand-in that the game's terminal shows for it; every sign the page uses has one.
+TEST(PlayersGuide, TheManualPageFallsBackToTheGamesAsciiSigns) {
+    const std::string page = manualPage();
+    const std::string block = between(page, "\n.if !c\\[u2500] \\{\\\n", "\n.\\}\n");
+    std::map<char32_t, std::string> fallbacks;
+    const std::regex definition(R"(^\.char \\\[u([0-9A-F]{4})\] (\S+)$)");
+    for (const std::string& line : linesOf(block)) {
+        std::smatch match;
+        if (std::regex_match(line, match, definition)) {
+            fallbacks[static_cast<char32_t>(std::stoul(match[1], nullptr, 16))] = match[2];
+        }
+    }
+    const std::regex glyph(R"(\\\[u([0-9A-F]{4})\])");
+    std::set<char32_t> used;
+    const std::string text = page.substr(page.find("\n.SH "));
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), glyph);
+         it != std::sregex_iterator(); ++it) {
+        used.insert(static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16)));
+    }
+    ASSERT_FALSE(used.empty());
+    std::set<char32_t> defined;
+    for (const auto& [codePoint, standIn] : fallbacks) {
+        defined.insert(codePoint);
+        const auto byte = unicodeToCp437(codePoint);
+        ASSERT_TRUE(byte.has_value()) << utf8Encode(codePoint) << " is no PC sign";
+        EXPECT_EQ(standIn, std::string(1, cp437ToAscii(*byte)))
+            << "the stand-in for " << utf8Encode(codePoint);
+    }
+    EXPECT_EQ(defined, used);
 }
 
 } // namespace
