@@ -9,8 +9,8 @@ if(NOT VORNA_SHLIBDEPS)
         "package dpkg-dev (apt-get install dpkg-dev)")
 endif()
 if(NOT CPACK_VORNA_CHANGELOG_VERSION STREQUAL CPACK_PACKAGE_VERSION)
-    message(FATAL_ERROR "packaging/changelog's latest entry is for ${CPACK_VORNA_CHANGELOG_VERSION}, "
-        "the project is ${CPACK_PACKAGE_VERSION}: add an entry for ${CPACK_PACKAGE_VERSION}")
+    message(FATAL_ERROR "packaging/changelog's latest entry is for "
+        "${CPACK_VORNA_CHANGELOG_VERSION}, the project is ${CPACK_PACKAGE_VERSION}: add an entry for ${CPACK_PACKAGE_VERSION}")
 endif()
 if(NOT CPACK_VORNA_BUILT_USING)
     message(FATAL_ERROR "The fonts of the glyph table belong to no Debian package that dpkg "

@@ -153,7 +153,8 @@ while read -r library; do
         fi
     done <"$work/Depends"
     if [ -n "$through" ]; then
-        ! grep -qx "$package" "$work/Depends" || fail "Depends names $package, which $through brings"
+        ! grep -qx "$package" "$work/Depends" ||
+            fail "Depends names $package, which $through brings"
     else
         grep -qx "$package" "$work/Depends" || fail "Depends lacks $package (for $library)"
     fi
@@ -190,7 +191,8 @@ sed -n '/^Files:/,/^[A-Z][a-z-]*:/ { s/^Files://; /^[A-Z][a-z-]*:/d; p }' \
     while read -r named; do
         case $named in
             /*) [ -f "$named" ] || fail "the copyright file names $named, which is not here" ;;
-            *) [ -f "$first/$named" ] || fail "the copyright file names $named, which the build lacks" ;;
+            *) [ -f "$first/$named" ] ||
+                fail "the copyright file names $named, which the build lacks" ;;
         esac
     done
 
@@ -200,7 +202,8 @@ desktop-file-validate "$entry" || fail "the packaged desktop entry is not valid"
 entry_field() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(entry_field Exec)" = "/usr/games/vorna --window" ] ||
     fail "the entry's Exec is '$(entry_field Exec)', not '/usr/games/vorna --window'"
-[ "$(entry_field TryExec)" = /usr/games/vorna ] || fail "the entry's TryExec is not /usr/games/vorna"
+[ "$(entry_field TryExec)" = /usr/games/vorna ] ||
+    fail "the entry's TryExec is not /usr/games/vorna"
 [[ $(entry_field Categories) =~ ^Game\;[A-Za-z]+Game\;$ ]] ||
     fail "the entry's Categories '$(entry_field Categories)' name no kind of game"
 
