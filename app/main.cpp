@@ -43,11 +43,8 @@ int play(vorna::Options options) {
     std::filesystem::path folder;
     vorna::SdlLibrary sdl;
     std::unique_ptr<vorna::DeviceSet> devices;
-    // Where the build tree's program finds the source tree's data; an installed program lies
-    // elsewhere and finds its own.
-    const vorna::BuildTree buildTree{VORNA_BUILD_PROGRAM_FOLDER, VORNA_BUILD_DATA_FOLDER};
     try {
-        folder = vorna::gameFolderFor(options, buildTree);
+        folder = vorna::gameFolderFor(options);
         devices = vorna::makeDevices(options, sdl);
     } catch (const std::exception& error) {
         return fail(error.what());

@@ -129,14 +129,13 @@ std::optional<std::filesystem::path> playerFolderFor(const char* xdgDataHome, co
     return std::filesystem::path(home) / ".local/share/vorna";
 }
 
-std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path& executable,
-                                                    const BuildTree& buildTree) {
+std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path& executable) {
     const std::filesystem::path programFolder = executable.parent_path();
-    std::error_code error;
     std::vector<std::filesystem::path> candidates;
-    if (!buildTree.programFolder.empty() &&
-        std::filesystem::equivalent(programFolder, buildTree.programFolder, error)) {
-        candidates.push_back(buildTree.dataFolder);
+    std::ifstream note(programFolder / dataFolderNote);
+    std::string named;
+    if (std::getline(note, named) && !named.empty()) {
+        candidates.push_back(programFolder / named);
     }
     // A program in a games folder (/usr/games) keeps its data with the games too.
     std::array<std::filesystem::path, 2> installed = {programFolder / "../share/vorna",
@@ -145,6 +144,7 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
         std::swap(installed[0], installed[1]);
     }
     candidates.insert(candidates.end(), installed.begin(), installed.end());
+    std::error_code error;
     for (const auto& candidate : candidates) {
         if (std::filesystem::is_regular_file(candidate / templateFile, error)) {
             return candidate.lexically_normal();
@@ -161,7 +161,7 @@ void preparePlayerFolder(const std::filesystem::path& folder, const std::filesys
     placeCopy(data / bestGameFile, folder / bestGameFile, Placement::onlyWhereMissing);
 }
 
-std::filesystem::path gameFolderFor(const Options& options, const BuildTree& buildTree) {
+std::filesystem::path gameFolderFor(const Options& options) {
     if (options.folder) {
         struct stat info {};
         if (::stat(options.folder->c_str(), &info) != 0) {
@@ -179,7 +179,7 @@ std::filesystem::path gameFolderFor(const Options& options, const BuildTree& bui
             "with --folder");
     }
     const std::filesystem::path program = programPath();
-    const auto data = findDataFolder(program, buildTree);
+    const auto data = findDataFolder(program);
     if (!data) {
         throw std::runtime_error("cannot find the game's data beside " + program.string() +
                                  " (../share/vorna or ../share/games/vorna)");

@@ -8,8 +8,8 @@
 file(GLOB vorna_data_files ${PROJECT_SOURCE_DIR}/data/VORNA.*)
 
 # The rules of one layout: the program in PROGRAM_DIR, the data in DATA_DIR, the manual page
-# MANUAL in MAN_DIR, and in SHARE_DIR the desktop entry and the icon in the hicolor theme as
-# drawn at build time.
+# MANUAL in MAN_DIR, and in SHARE_DIR the layout's desktop entry (packaging/<component>), the
+# AppStream metainfo and the icon in the hicolor theme as drawn at build time.
 function(vorna_install_layout component)
     cmake_parse_arguments(PARSE_ARGV 1 layout "EXCLUDE_FROM_ALL"
         "PROGRAM_DIR;SHARE_DIR;DATA_DIR;MAN_DIR;MANUAL" "")
@@ -20,8 +20,10 @@ function(vorna_install_layout component)
     install(TARGETS vorna RUNTIME DESTINATION ${layout_PROGRAM_DIR} ${rule})
     install(FILES ${vorna_data_files} DESTINATION ${layout_DATA_DIR} ${rule})
     install(FILES ${layout_MANUAL} DESTINATION ${layout_MAN_DIR}/man6 ${rule})
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/vorna.desktop
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${component}/vorna.desktop
         DESTINATION ${layout_SHARE_DIR}/applications ${rule})
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${VORNA_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${layout_SHARE_DIR}/metainfo ${rule})
     install(DIRECTORY ${PROJECT_BINARY_DIR}/packaging/hicolor
         DESTINATION ${layout_SHARE_DIR}/icons ${rule})
 endfunction()

@@ -4,14 +4,17 @@
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
 vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
-    console-setup-linux dpkg-dev)
+    console-setup-linux)
+# What the target package needs besides (dpkg-shlibdeps, and file for CPack).
+# shellcheck disable=SC2034
+vorna_package_packages=(dpkg-dev file)
 # shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
     clang-format faketime shellcheck desktop-file-utils lintian binutils xvfb xdotool x11-apps
-    man-db groff-base mandoc)
+    man-db groff-base mandoc devscripts appstream)
 
 # Installs the given packages that are missing: with apt-get when run as root, otherwise prints
-# the exact command and fails.
+# the exact command to run as root (through sudo where there is sudo) and fails.
 vorna_require_packages() {
     local missing=()
     local package
@@ -21,14 +24,20 @@ vorna_require_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    local install=(apt-get install -y --no-install-recommends "${missing[@]}")
     if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
+        echo "Installing the missing Debian packages with apt-get: ${missing[*]}"
         apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-    else
-        echo "These Debian packages are missing: ${missing[*]}"
-        echo "Install them with:"
-        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
-        return 1
+        DEBIAN_FRONTEND=noninteractive "${install[@]}"
+        return
     fi
+    echo "These Debian packages are missing: ${missing[*]}"
+    if command -v sudo >/dev/null; then
+        echo "Install them with:"
+        echo "  sudo apt-get update && sudo ${install[*]}"
+    else
+        echo "Install them as root (su - opens a shell as root) with:"
+        echo "  apt-get update && ${install[*]}"
+    fi
+    return 1
 }

@@ -239,8 +239,9 @@ TEST(PlayerFolderPlace, FromXdgDataHomeOrHome) {
     }
 }
 
-// Programs at their places in a prefix and in a build tree, each beside its data.
-TEST(DataFolder, FoundBesideTheProgramInstalledOrInItsBuildTree) {
+// Programs at their places in a prefix and in a build tree, each beside its data: the build
+// tree's program by the note beside it, which names the folder absolute or from its own.
+TEST(DataFolder, FoundFromTheProgramsOwnPlaceInstalledOrInItsBuildTree) {
     TemporaryFolder root;
     const fs::path prefix = root.path() / "usr";
     writeFile(prefix / "share/vorna/VORNA.SCR", "template");
@@ -248,23 +249,29 @@ TEST(DataFolder, FoundBesideTheProgramInstalledOrInItsBuildTree) {
     writeFile(root.path() / "source/data/VORNA.SCR", "template");
     fs::create_directories(prefix / "bin");
     fs::create_directories(prefix / "games");
-    fs::create_directories(root.path() / "build/app");
     fs::create_directories(root.path() / "elsewhere/bin");
-    const BuildTree buildTree{root.path() / "build/app", root.path() / "source/data"};
+    writeFile(root.path() / "build/app" / dataFolderNote,
+              (root.path() / "source/data").string() + "\n");
+    writeFile(root.path() / "relative/app" / dataFolderNote, "../../source/data\n");
+    // A note that names no data folder (the source tree moved away) leaves the installed places.
+    writeFile(root.path() / "stale/bin" / dataFolderNote, (root.path() / "gone").string() + "\n");
+    writeFile(root.path() / "stale/share/vorna/VORNA.SCR", "template");
+    writeFile(root.path() / "empty/app" / dataFolderNote, "\n");
     struct PlaceCase {
         fs::path program;
-        BuildTree buildTree;
         std::optional<fs::path> data;
     };
     const std::vector<PlaceCase> cases = {
-        {prefix / "bin/vorna", buildTree, prefix / "share/vorna"},
-        {prefix / "games/vorna", buildTree, prefix / "share/games/vorna"},
-        {root.path() / "build/app/vorna", buildTree, root.path() / "source/data"},
-        {root.path() / "elsewhere/bin/vorna", buildTree, std::nullopt},
-        {prefix / "bin/vorna", BuildTree{}, prefix / "share/vorna"},
+        {prefix / "bin/vorna", prefix / "share/vorna"},
+        {prefix / "games/vorna", prefix / "share/games/vorna"},
+        {root.path() / "build/app/vorna", root.path() / "source/data"},
+        {root.path() / "relative/app/vorna", root.path() / "source/data"},
+        {root.path() / "stale/bin/vorna", root.path() / "stale/share/vorna"},
+        {root.path() / "empty/app/vorna", std::nullopt},
+        {root.path() / "elsewhere/bin/vorna", std::nullopt},
     };
     for (const PlaceCase& entry : cases) {
-        EXPECT_EQ(findDataFolder(entry.program, entry.buildTree), entry.data) << entry.program;
+        EXPECT_EQ(findDataFolder(entry.program), entry.data) << entry.program;
     }
 }
 
@@ -272,13 +279,13 @@ TEST(GameFolder, TheFolderOptionMustNameAFolderAndIsUsedAsItStands) {
     TemporaryFolder root;
     Options options;
     options.folder = root.path();
-    EXPECT_EQ(gameFolderFor(options, {}), root.path());
+    EXPECT_EQ(gameFolderFor(options), root.path());
     EXPECT_TRUE(namesIn(root.path()).empty());
     for (const fs::path& wrong : {root.path() / "missing", root.path() / "a file"}) {
         root.writeFile("a file", "x");
         options.folder = wrong;
         try {
-            gameFolderFor(options, {});
+            gameFolderFor(options);
             ADD_FAILURE() << wrong << ": not refused";
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find(wrong.string()), std::string::npos)
