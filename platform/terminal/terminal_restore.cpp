@@ -45,6 +45,8 @@ struct RestoreState {
     std::array<int, 2> signalled{-1, -1};
     std::array<struct sigaction, 2> previous{}; // of the stop and the resize signal
     bool armed = false;
+    // Whether the stop signal is heard here (not ignored: there is job control).
+    bool stopsHandled = false;
 };
 
 RestoreState state;
@@ -120,7 +122,7 @@ extern "C" void noteResize(int /*signalNumber*/) {
 
 } // namespace
 
-void armTerminalRestore(int ttyFd) {
+bool armTerminalRestore(int ttyFd) {
     state.ttyFd = ttyFd;
     state.haveModes = ::tcgetattr(ttyFd, &state.modes) == 0;
     state.reset.set(ansiReset);
@@ -129,7 +131,8 @@ void armTerminalRestore(int ttyFd) {
     // share their alternate stack.
     armEndingSignals(giveTerminalBack);
 
-    if (::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+    const bool piped = ::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0;
+    if (piped) {
         state.resume.set({});
         struct sigaction told {};
         sigemptyset(&told.sa_mask);
@@ -142,10 +145,21 @@ void armTerminalRestore(int ttyFd) {
             // Stops stay ignored where the caller ignores them (no job control).
             if (number == SIGTSTP && previous.sa_handler == SIG_IGN) {
                 ::sigaction(number, &previous, nullptr);
+            } else if (number == SIGTSTP) {
+                state.stopsHandled = true;
             }
         }
     }
     state.armed = true;
+    return piped;
+}
+
+void stopAsFromKeyboard() {
+    if (state.armed && state.stopsHandled) {
+        // The whole group, as the terminal's own suspend character would: a game in a pipeline
+        // stops with the rest of it.
+        ::kill(0, SIGTSTP);
+    }
 }
 
 void setTerminalResetSequence(std::string_view sequence) {
@@ -194,6 +208,7 @@ void disarmTerminalRestore() {
         }
     }
     state.armed = false;
+    state.stopsHandled = false;
 }
 
 } // namespace vorna

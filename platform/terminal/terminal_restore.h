@@ -10,9 +10,9 @@ namespace vorna {
 // object, so the saved state lives in this module's own storage; one terminal is armed at a
 // time.
 
-// Saves the tty modes of `ttyFd` and installs the handlers. Call before curses starts, which
-// then leaves the stop and resize signals to these handlers.
-void armTerminalRestore(int ttyFd);
+// Saves the tty modes of `ttyFd` and installs the handlers. False (with errno set) when the
+// pipe that the stop and resize signals are heard through cannot be made.
+bool armTerminalRestore(int ttyFd);
 
 // The bytes that show the cursor, reset the attributes and leave the alternate screen on
 // this terminal (at most 255 bytes are kept).
@@ -29,6 +29,10 @@ void disarmTerminalRestore();
 // moment come back and `sequence` is sent (at most 255 bytes are kept: alternate screen,
 // keypad); the screen must then be drawn anew.
 void setTerminalResumeSequence(std::string_view sequence);
+
+// Stops the game as Ctrl+Z stops a program in a shell with job control: the whole process
+// group, the terminal given back meanwhile. Nothing happens where stops are ignored.
+void stopAsFromKeyboard();
 
 // What the signals told of the terminal since the last call: the process continued after a
 // stop, the terminal's size changed (SIGWINCH).
