@@ -268,6 +268,10 @@ void Terminal::draw() {
     if (ttyFd_ < 0 || lost_) {
         return;
     }
+    // A resize or a stop that came while the game was busy counts before anything is drawn.
+    if (terminalSignalsWaiting()) {
+        takeSignals();
+    }
     if (writer_.width() < screenColumns || writer_.height() < screenRows - 1) {
         showTooSmall();
     } else {
@@ -425,7 +429,9 @@ void Terminal::takeKeys(const std::vector<KeyEvent>& keys) {
     for (const KeyEvent& key : keys) {
         if (suspendCharacter_ &&
             key == KeyEvent::character(static_cast<std::uint8_t>(*suspendCharacter_))) {
+            // Back from the stop, the screen is drawn anew.
             stopAsFromKeyboard();
+            draw();
         } else if (!tooSmall_) {
             pending_.push_back(key);
         } else if (key == KeyEvent::control(ControlCode::ctrlC)) {

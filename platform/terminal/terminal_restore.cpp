@@ -41,8 +41,10 @@ struct RestoreState {
     termios modes{};
     HandlerSequence reset;
     HandlerSequence resume;
-    // The handlers of the stop and resize signals write a byte to this pipe.
+    // The handlers of the stop and resize signals write a byte to this pipe, and raise the
+    // flag, which costs nothing to look at.
     std::array<int, 2> signalled{-1, -1};
+    volatile std::sig_atomic_t told = 0;
     std::array<struct sigaction, 2> previous{}; // of the stop and the resize signal
     bool armed = false;
     // Whether the stop signal is heard here (not ignored: there is job control).
@@ -80,6 +82,7 @@ constexpr std::array terminalSignals = {SIGTSTP, SIGWINCH};
 static_assert(terminalSignals.size() == std::tuple_size_v<decltype(RestoreState::previous)>);
 
 void tell(char byte) {
+    state.told = 1;
     [[maybe_unused]] const ssize_t written = ::write(state.signalled[1], &byte, 1);
 }
 
@@ -170,7 +173,12 @@ void setTerminalResumeSequence(std::string_view sequence) {
     state.resume.set(sequence);
 }
 
+bool terminalSignalsWaiting() {
+    return state.told != 0;
+}
+
 TerminalSignals takeTerminalSignals() {
+    state.told = 0;
     TerminalSignals signals;
     std::array<char, 64> bytes{};
     ssize_t count = 0;

@@ -41,6 +41,8 @@ struct TerminalSignals {
     bool resized = false;
 };
 TerminalSignals takeTerminalSignals();
+// Whether a signal has told something since the last takeTerminalSignals; no system call.
+bool terminalSignalsWaiting();
 // Readable once a signal has told something of the terminal, until takeTerminalSignals;
 // -1 unless armed. A wait on it cannot miss a signal that comes just before the wait.
 int terminalSignalDescriptor();

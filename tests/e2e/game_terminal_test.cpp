@@ -121,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
 class DescriptorLimit : public GameTerminal, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DescriptorLimit, RunningOutOfFileDescriptorsIsNamed) {
+#if defined(VORNA_SANITIZE)
+    // The sanitizer runtime checks an object's type through a pipe of its own, which the game
+    // cannot make with its descriptors spent.
+    GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
     start({.fixedSeed = false, .openFilesLimit = GetParam()});
     EXPECT_EQ(game_->waitForExit(), 1);
     EXPECT_EQ(game_->errorOutput(),

@@ -1,3 +1,4 @@
+#include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/terminal.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <term.h>
 #include <unistd.h>
 #include <vector>
@@ -42,7 +44,9 @@ constexpr std::uint8_t whiteOnBlack = 0x0F;
 constexpr std::uint8_t whiteOnBrown = 0x6F;
 constexpr std::uint8_t greyOnBlack = 0x07;
 constexpr std::uint8_t blinkingYellowOnBrown = 0xEE;
-constexpr std::uint8_t lightShade = 176;
+constexpr std::uint8_t undugGround = 176; // the light shade
+constexpr std::uint8_t outsideGround = 177;
+constexpr std::uint8_t planBlock = 219;
 constexpr std::uint8_t horizontalLine = 196;
 constexpr std::uint8_t verticalLine = 179;
 
@@ -97,7 +101,8 @@ TEST_F(XtermFrames, OnlyChangedCellsAreWrittenAndTheStateCarriesOver) {
     EXPECT_EQ(put(18, 30, "6", whiteOnBlack), "\x1b[19;31H6");
     // The next frame starts where the last one left the terminal.
     EXPECT_EQ(put(18, 31, "7", whiteOnBlack), "7");
-    EXPECT_EQ(put(7, 38, "\xb0", whiteOnBrown), "\x1b[8;39H\x1b[48;5;130m\u2591");
+    EXPECT_EQ(put(7, 38, std::string(1, static_cast<char>(undugGround)), whiteOnBrown),
+              "\x1b[8;39H\x1b[48;5;130m\u2591");
 }
 
 TEST_F(XtermFrames, EachMoveTakesTheShortestWayTheTerminalOffers) {
@@ -146,7 +151,8 @@ TEST_F(XtermFrames, UnchangedCellsBetweenChangesAreWrittenAgainWhereThatIsCheape
 TEST_F(XtermFrames, AnAttributeGoesOffWithAResetAndTheColoursComeAgain) {
     EXPECT_EQ(put(9, 39, "+", blinkingYellowOnBrown),
               "\x1b[10;40H\x1b[5m\x1b[38;5;227m\x1b[48;5;130m+");
-    EXPECT_EQ(put(9, 40, "\xb0", whiteOnBrown), "\x1b(B\x1b[m\x1b[38;5;231m\x1b[48;5;130m\u2591");
+    EXPECT_EQ(put(9, 40, std::string(1, static_cast<char>(undugGround)), whiteOnBrown),
+              "\x1b(B\x1b[m\x1b[38;5;231m\x1b[48;5;130m\u2591");
 }
 
 TEST_F(XtermFrames, AfterABellTheNextFrameSetsTheStateAfresh) {
@@ -290,6 +296,50 @@ TEST(FrameWriter, TheStartTakesTheTerminalAndTheResetGivesItBack) {
               "\x1b(B\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t");
     // Nothing is assumed of the terminal afterwards.
     EXPECT_EQ(frames.put(0, 1, "x", whiteOnBlack).substr(0, 13), "\x1b[H\x1b(B\x1b[m\x1b[1m");
+}
+
+// The VT100 line-drawing letters whose glyphs look like the PC's: the checkerboard and lines.
+constexpr std::string_view lettersLikeThePc = "ajklmnqtuvwx";
+
+TEST(TerminalLook, WithoutUtf8TheGroundsStayApartAndOnlyLookAlikeLinesAreDrawn) {
+    for (const char* type : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "vt100",
+                             "vt220", "ansi", "dumb"}) {
+        const Description description = describe(type);
+        const TerminalLook look = terminalLook(false, ColourDepth::colours8, description.acsc,
+                                               !description.strings.lineDrawingOn.empty());
+        const auto& glyphs = look.glyphs;
+        const auto same = [&](std::uint8_t a, std::uint8_t b) {
+            return glyphs[a].bytes == glyphs[b].bytes &&
+                   glyphs[a].lineDrawing == glyphs[b].lineDrawing;
+        };
+        EXPECT_FALSE(same(undugGround, outsideGround)) << type;
+        EXPECT_FALSE(same(outsideGround, planBlock)) << type;
+        EXPECT_FALSE(same(undugGround, planBlock)) << type;
+        // Whatever the terminal sends in its line-drawing set stands for a VT100 letter that
+        // draws what the PC draws there (never 'h', the newline symbol).
+        for (int byte = 0; byte < 256; ++byte) {
+            const TerminalGlyph& glyph = glyphs[static_cast<std::size_t>(byte)];
+            if (glyph.lineDrawing) {
+                ASSERT_EQ(glyph.bytes.size(), 1u);
+                const auto letter = cp437ToAcsLetter(static_cast<std::uint8_t>(byte));
+                ASSERT_TRUE(letter.has_value()) << type << " byte " << byte;
+                EXPECT_NE(lettersLikeThePc.find(*letter), std::string_view::npos)
+                    << type << " byte " << byte;
+            } else {
+                EXPECT_EQ(glyph.bytes,
+                          std::string(1, cp437ToAscii(static_cast<std::uint8_t>(byte))))
+                    << type << " byte " << byte;
+            }
+        }
+    }
+}
+
+TEST(TerminalLook, WithUtf8EveryByteIsItsOwnGlyph) {
+    const TerminalLook look = terminalLook(true, ColourDepth::colours256, "aaqq", true);
+    EXPECT_EQ(look.glyphs[outsideGround].bytes, "\u2592");
+    EXPECT_FALSE(look.glyphs[outsideGround].lineDrawing);
+    EXPECT_EQ(look.glyphs['x'].bytes, "x");
+    EXPECT_EQ(look.styles[0x6F], terminalStyle(0x6F, ColourDepth::colours256));
 }
 
 } // namespace
