@@ -63,7 +63,7 @@ constexpr int exitRuns = 20;
 // Longer than a refusal tone (113 ms) and the speaker's grace after it (500 ms).
 constexpr milliseconds toneSettles{1500};
 
-// Keys as an xterm sends them with the keypad in application mode, as curses sets it.
+// Keys as an xterm sends them with the keypad in application mode, as the game sets it.
 constexpr std::string_view upKey = "\x1bOA";
 constexpr std::string_view downKey = "\x1bOB";
 constexpr std::string_view rightKey = "\x1bOC";

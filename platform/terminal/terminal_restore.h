@@ -18,7 +18,7 @@ bool armTerminalRestore(int ttyFd);
 // this terminal (at most 255 bytes are kept).
 void setTerminalResetSequence(std::string_view sequence);
 
-// Puts the saved tty modes back now (after endwin, in case curses kept other ones).
+// Puts the saved tty modes back now.
 void restoreSavedTtyModes();
 
 // Puts back the handlers that were there before arming.
