@@ -11,7 +11,8 @@
 //   tone     a tone through SDL's disk driver: from the key to its first sample, how long the
 //            audio stays open, threads and wake-ups after it, its length; the bell where the
 //            machine's own driver opens no device
-// Usage: terminal_session [--game PATH]... [bytes|idle|startup|exit|tone]...
+//   syscalls system calls per key, all of them and by name, counted by tracing the game
+// Usage: terminal_session [--game PATH]... [bytes|idle|startup|exit|tone|syscalls]...
 //   (all parts when none is named; each --game is measured in turn, the built game by default)
 #include "game/flow/phases.h"
 #include "tests/support/game_fixture.h"
@@ -21,12 +22,15 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -35,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -58,7 +63,7 @@ constexpr int exitRuns = 20;
 // Longer than a refusal tone (113 ms) and the speaker's grace after it (500 ms).
 constexpr milliseconds toneSettles{1500};
 
-// Keys as an xterm sends them with the keypad in application mode, as curses sets it.
+// Keys as an xterm sends them with the keypad in application mode, as the game sets it.
 constexpr std::string_view upKey = "\x1bOA";
 constexpr std::string_view downKey = "\x1bOB";
 constexpr std::string_view rightKey = "\x1bOC";
@@ -620,6 +625,162 @@ struct KeyCost {
     double cpuUs = 0;
 };
 
+// Counts every system call a process and its threads make, by number: a thread of the bench
+// seizes it with ptrace and stops it at each call's entry. The process is killed with the
+// counter, whose thread reaps it.
+class SyscallCounter {
+public:
+    explicit SyscallCounter(pid_t pid) : pid_(pid), thread_([this] { trace(); }) {
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [this] { return seized_.has_value(); });
+        if (!*seized_) {
+            thread_.join();
+            fail("cannot trace the game (ptrace): " + std::string(std::strerror(errno_)));
+        }
+    }
+    ~SyscallCounter() {
+        kill(pid_, SIGKILL);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    SyscallCounter(const SyscallCounter&) = delete;
+    SyscallCounter& operator=(const SyscallCounter&) = delete;
+
+    std::map<long, long> counts() {
+        const std::lock_guard lock(mutex_);
+        return counts_;
+    }
+
+private:
+    void trace() {
+        const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL;
+        const bool seized = ptrace(PTRACE_SEIZE, pid_, nullptr, options) == 0 &&
+                            ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) == 0;
+        {
+            const std::lock_guard lock(mutex_);
+            errno_ = errno;
+            seized_ = seized;
+        }
+        started_.notify_all();
+        if (!seized) {
+            return;
+        }
+        for (;;) {
+            int status = 0;
+            const pid_t task = waitpid(-1, &status, __WALL);
+            if (task < 0) {
+                return;
+            }
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                if (task == pid_) {
+                    return;
+                }
+                continue;
+            }
+            int signal = 0;
+            if (WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                __ptrace_syscall_info info{};
+                if (ptrace(PTRACE_GET_SYSCALL_INFO, task, sizeof info, &info) > 0 &&
+                    info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                    const std::lock_guard lock(mutex_);
+                    ++counts_[static_cast<long>(info.entry.nr)];
+                }
+            } else if (WIFSTOPPED(status) && WSTOPSIG(status) != SIGTRAP && (status >> 16) == 0) {
+                // A signal for the game: delivered as it came.
+                signal = WSTOPSIG(status);
+            }
+            ptrace(PTRACE_SYSCALL, task, nullptr, signal);
+        }
+    }
+
+    pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable started_;
+    std::optional<bool> seized_;
+    int errno_ = 0;
+    std::map<long, long> counts_;
+    std::thread thread_;
+};
+
+// The names of the calls a waiting game makes, for the figures.
+std::string syscallName(long number) {
+    constexpr std::array<std::pair<long, const char*>, 12> names = {{
+        {SYS_read, "read"},
+        {SYS_write, "write"},
+        {SYS_poll, "poll"},
+        {SYS_ppoll, "ppoll"},
+        {SYS_ioctl, "ioctl"},
+        {SYS_clock_nanosleep, "clock_nanosleep"},
+        {SYS_nanosleep, "nanosleep"},
+        {SYS_clock_gettime, "clock_gettime"},
+        {SYS_rt_sigaction, "rt_sigaction"},
+        {SYS_rt_sigprocmask, "rt_sigprocmask"},
+        {SYS_futex, "futex"},
+        {SYS_kill, "kill"},
+    }};
+    for (const auto& [entry, name] : names) {
+        if (entry == number) {
+            return name;
+        }
+    }
+    return "#" + std::to_string(number);
+}
+
+// System calls per key of the long session's first keys, by kind of key: all of them, and
+// each call by name over the whole kind.
+void measureSyscalls(const Program& program, FirstSite site) {
+    constexpr std::size_t tracedKeys = 200;
+    std::vector<ScriptKey> keys = longSession(site);
+    keys.resize(std::min(keys.size(), tracedKeys));
+    GameFolder folder;
+    GameProcess game(program, folder.folder.path());
+    game.readUntil("STARTS.", milliseconds{200}, milliseconds{10000});
+    game.keyBytes(" ");
+    SyscallCounter counter(game.pid());
+    const auto total = [](const std::map<long, long>& counts) {
+        long sum = 0;
+        for (const auto& [number, count] : counts) {
+            sum += count;
+        }
+        return sum;
+    };
+    struct Kind {
+        std::vector<double> perKey;
+        std::map<long, long> byCall;
+    };
+    std::map<std::string, Kind> byKind;
+    for (const ScriptKey& key : keys) {
+        const std::map<long, long> before = counter.counts();
+        game.keyBytes(key.bytes);
+        const std::map<long, long> after = counter.counts();
+        const bool arrow = key.kind.rfind("arrow", 0) == 0;
+        Kind& kind = byKind[arrow ? "arrow" : "tool (S, T, P)"];
+        kind.perKey.push_back(static_cast<double>(total(after) - total(before)));
+        for (const auto& [number, count] : after) {
+            const auto found = before.find(number);
+            kind.byCall[number] += count - (found == before.end() ? 0 : found->second);
+        }
+    }
+    std::printf("system calls per key on the terminal (80x25, xterm-256color, UTF-8), %zu keys "
+                "traced\n",
+                keys.size());
+    for (const auto& [label, kind] : byKind) {
+        std::printf("  %-16s %4zu keys  %s calls a key\n", label.c_str(), kind.perKey.size(),
+                    spreadText(kind.perKey, "%.0f").c_str());
+        std::string calls;
+        for (const auto& [number, count] : kind.byCall) {
+            if (count > 0) {
+                std::array<char, 64> text{};
+                std::snprintf(text.data(), text.size(), "%s %.2f  ", syscallName(number).c_str(),
+                              static_cast<double>(count) / static_cast<double>(kind.perKey.size()));
+                calls += text.data();
+            }
+        }
+        std::printf("  %-16s a key on average: %s\n", "", calls.c_str());
+    }
+}
+
 // The keys of one kind: bytes, writes and CPU.
 void printCosts(const std::string& label, const std::vector<KeyCost>& costs) {
     if (costs.empty()) {
@@ -1049,7 +1210,7 @@ int main(int argc, char** argv) {
         games.push_back({"game " + std::string(VORNA_BINARY), VORNA_BINARY, true});
     }
     if (parts.empty()) {
-        parts = {"bytes", "idle", "startup", "exit", "tone"};
+        parts = {"bytes", "idle", "startup", "exit", "tone", "syscalls"};
     }
     try {
         const FirstSite site = firstSite();
@@ -1063,7 +1224,7 @@ int main(int argc, char** argv) {
             } else if (part == "exit") {
                 checkUpIsRefused();
                 measureExitAfterTone(games);
-            } else if (part == "bytes" || part == "idle" || part == "tone") {
+            } else if (part == "bytes" || part == "idle" || part == "tone" || part == "syscalls") {
                 if (part == "tone") {
                     checkUpIsRefused();
                 }
@@ -1071,6 +1232,8 @@ int main(int argc, char** argv) {
                     std::printf("%s\n", game.label.c_str());
                     if (part == "bytes") {
                         measureBytes(game, site);
+                    } else if (part == "syscalls") {
+                        measureSyscalls(game, site);
                     } else if (part == "idle") {
                         measureIdle(game, site);
                     } else {
@@ -1080,7 +1243,7 @@ int main(int argc, char** argv) {
                 }
             } else {
                 std::fprintf(stderr, "usage: terminal_session [--game PATH]... "
-                                     "[bytes|idle|startup|exit|tone]...\n");
+                                     "[bytes|idle|startup|exit|tone|syscalls]...\n");
                 return 2;
             }
             std::fflush(stdout);

@@ -328,8 +328,7 @@ std::optional<KeyEvent> Console::nextKeyWithin(std::chrono::milliseconds timeout
 
 void Console::flushKeys() {
     typeAhead_.clear();
-    while (devices_.keyboard.nextKey(std::chrono::milliseconds{0})) {
-    }
+    devices_.keyboard.dropTypedAhead();
 }
 
 float Console::promptNumber(std::string_view prompt) {
@@ -476,6 +475,8 @@ float Console::secondsSinceMidnight() {
 // ---- End and pauses -----------------------------------------------------------------------
 
 void Console::endProgram() {
+    // The screen as the game leaves it (the closing step clears it) is the last the player sees.
+    presentIfChanged();
     devices_.speaker.silence();
     toneEndsAt_ = std::chrono::microseconds{0};
     cursorVisible_ = false;

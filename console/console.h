@@ -41,7 +41,8 @@ public:
     float randomFraction();
     float secondsSinceMidnight();
 
-    // Silences the speaker and drops waiting tones; the driver then ends the run.
+    // Presents the screen as it stands, silences the speaker and drops waiting tones; the
+    // driver then ends the run.
     void endProgram();
 
     // Output as the system writes it (the fatal-error report): characters only, keeping the

@@ -68,6 +68,11 @@ public:
     // (a resize, an emulated blink) but only returns without a key once `timeout` has passed.
     // Throws DeviceLost once no key can ever come.
     virtual std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) = 0;
+    // Drops every key typed so far, those the device has not read yet included.
+    virtual void dropTypedAhead() {
+        while (nextKey(std::chrono::milliseconds{0})) {
+        }
+    }
 };
 
 class Speaker {

@@ -59,10 +59,13 @@ constexpr std::string_view highAscii = "CueaaaaceeeiiiAA"
                                        "=+><()/~o..vn2# ";
 static_assert(lowAscii.size() == 32 && highAscii.size() == 128);
 
-// Alternate-character-set letters for bytes 176 to 223; double lines draw as single ones.
-constexpr std::string_view boxAcs = "ahhxuuukkuxkjjjk"
+// Alternate-character-set letters for bytes 176 to 223, only where the VT100's glyph for the
+// letter looks like the PC's: the medium shade as the checkerboard, lines as lines (double
+// ones as single). The light and dark shades and the blocks have no such glyph ('h' shows as
+// a newline symbol there), so the three grounds keep their ASCII stand-ins and stay apart.
+constexpr std::string_view boxAcs = " a xuuukkuxkjjjk"
                                     "mvwtqnttmlvwtqnv"
-                                    "vwwmmllnnjl00000";
+                                    "vwwmmllnnjl     ";
 static_assert(boxAcs.size() == 48);
 
 } // namespace
@@ -167,7 +170,7 @@ char cp437ToAscii(std::uint8_t byte) {
 }
 
 std::optional<char> cp437ToAcsLetter(std::uint8_t byte) {
-    if (byte >= 176 && byte <= 223) {
+    if (byte >= 176 && byte <= 223 && boxAcs[byte - 176] != ' ') {
         return boxAcs[byte - 176];
     }
     return std::nullopt;

@@ -126,6 +126,24 @@ void armEndingSignals(void (*beforeEnd)()) {
     handler.armed = true;
 }
 
+void endAsSignalled(int signalNumber) {
+    removeMarkedFiles();
+    if (handler.beforeEnd != nullptr) {
+        handler.beforeEnd();
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signalNumber, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+    // A signal whose default action does not end the process still ends it here.
+    ::_exit(128 + signalNumber);
+}
+
 void disarmEndingSignals() {
     if (!handler.armed) {
         return;

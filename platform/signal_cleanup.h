@@ -25,4 +25,8 @@ void armEndingSignals(void (*beforeEnd)());
 // Puts back the handlers that were there before arming.
 void disarmEndingSignals();
 
+// Ends the process now as the signal would, as if it had come from outside: the marked files
+// go and `beforeEnd` runs, even where the caller ignores the signal.
+[[noreturn]] void endAsSignalled(int signalNumber);
+
 } // namespace vorna

@@ -1,7 +1,8 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
-#include <curses.h>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -9,32 +10,62 @@ namespace vorna {
 
 namespace {
 
-struct KeyCodeForm {
-    int keyCode;
-    ScanCode scanCode;
+constexpr KeyEvent control(ControlCode code) {
+    return KeyEvent::control(code);
+}
+constexpr KeyEvent extended(ScanCode code) {
+    return KeyEvent::extended(code);
+}
+
+// Keys by terminfo name.
+struct NamedKey {
+    std::string_view terminfoName;
+    KeyEvent form;
 };
 
-// Curses key codes with a fixed value. Shifted editing keys give the PC's unshifted codes,
-// as the PC does.
-const std::array<KeyCodeForm, 25> fixedKeyCodes = {{
-    {KEY_UP, ScanCode::up},          {KEY_DOWN, ScanCode::down},
-    {KEY_LEFT, ScanCode::left},      {KEY_RIGHT, ScanCode::right},
-    {KEY_HOME, ScanCode::home},      {KEY_END, ScanCode::end},
-    {KEY_PPAGE, ScanCode::pageUp},   {KEY_NPAGE, ScanCode::pageDown},
-    {KEY_IC, ScanCode::insert},      {KEY_DC, ScanCode::del},
-    {KEY_BTAB, ScanCode::shiftTab},  {KEY_A1, ScanCode::home},
-    {KEY_A3, ScanCode::pageUp},      {KEY_C1, ScanCode::end},
-    {KEY_C3, ScanCode::pageDown},    {KEY_SR, ScanCode::up},
-    {KEY_SF, ScanCode::down},        {KEY_SLEFT, ScanCode::left},
-    {KEY_SRIGHT, ScanCode::right},   {KEY_SHOME, ScanCode::home},
-    {KEY_SEND, ScanCode::end},       {KEY_SPREVIOUS, ScanCode::pageUp},
-    {KEY_SNEXT, ScanCode::pageDown}, {KEY_SIC, ScanCode::insert},
-    {KEY_SDC, ScanCode::del},
+constexpr std::array<NamedKey, 33> namedKeys = {{
+    {"kcuu1", extended(ScanCode::up)},
+    {"kcud1", extended(ScanCode::down)},
+    {"kcub1", extended(ScanCode::left)},
+    {"kcuf1", extended(ScanCode::right)},
+    {"khome", extended(ScanCode::home)},
+    {"kend", extended(ScanCode::end)},
+    {"kpp", extended(ScanCode::pageUp)},
+    {"knp", extended(ScanCode::pageDown)},
+    {"kich1", extended(ScanCode::insert)},
+    {"kdch1", extended(ScanCode::del)},
+    {"kcbt", extended(ScanCode::shiftTab)},
+    // The keypad's corners.
+    {"ka1", extended(ScanCode::home)},
+    {"ka3", extended(ScanCode::pageUp)},
+    {"kc1", extended(ScanCode::end)},
+    {"kc3", extended(ScanCode::pageDown)},
+    // Shifted editing keys.
+    {"kri", extended(ScanCode::up)},
+    {"kind", extended(ScanCode::down)},
+    {"kLFT", extended(ScanCode::left)},
+    {"kRIT", extended(ScanCode::right)},
+    {"kHOM", extended(ScanCode::home)},
+    {"kEND", extended(ScanCode::end)},
+    {"kPRV", extended(ScanCode::pageUp)},
+    {"kNXT", extended(ScanCode::pageDown)},
+    {"kIC", extended(ScanCode::insert)},
+    {"kDC", extended(ScanCode::del)},
+    // Ctrl with editing keys, named by the extended terminfo names.
+    {"kLFT5", extended(ScanCode::ctrlLeft)},
+    {"kRIT5", extended(ScanCode::ctrlRight)},
+    {"kEND5", extended(ScanCode::ctrlEnd)},
+    {"kNXT5", extended(ScanCode::ctrlPageDown)},
+    {"kHOM5", extended(ScanCode::ctrlHome)},
+    {"kPRV5", extended(ScanCode::ctrlPageUp)},
+    {"kbs", control(ControlCode::backspace)},
+    {"kent", control(ControlCode::enter)},
 }};
 
-// Function keys by curses number: the first of a run and its first PC scan code.
+// Function keys by terminfo number (kf1, kf2, ...): the first of a run and its first PC scan
+// code. Shift+F1 is kf13, Ctrl+F1 kf25, Alt+F1 kf49.
 struct FunctionKeyRun {
-    int firstCursesNumber;
+    int firstNumber;
     int count;
     ScanCode firstScanCode;
 };
@@ -45,15 +76,6 @@ constexpr std::array<FunctionKeyRun, 5> functionKeyRuns = {{
     {13, 10, ScanCode::shiftF1},
     {25, 10, ScanCode::ctrlF1},
     {49, 10, ScanCode::altF1},
-}};
-
-constexpr std::array<NamedKey, 6> namedKeyTable = {{
-    {"kLFT5", ScanCode::ctrlLeft},
-    {"kRIT5", ScanCode::ctrlRight},
-    {"kEND5", ScanCode::ctrlEnd},
-    {"kNXT5", ScanCode::ctrlPageDown},
-    {"kHOM5", ScanCode::ctrlHome},
-    {"kPRV5", ScanCode::ctrlPageUp},
 }};
 
 using namespace keys;
@@ -138,7 +160,57 @@ std::optional<KeyEvent> withModifiers(const ModifiedKey& key, int modifiers) {
     return key.with({(held & 1) != 0, (held & 4) != 0, (held & 2) != 0});
 }
 
+// After "ESC [ M": the button and the two coordinates of a mouse report, one byte each.
+constexpr std::size_t mouseReportBytes = 3;
+// A sequence still unfinished after this many bytes is not one the decoder knows.
+constexpr std::size_t longestSequence = 32;
+
+bool isParameterByte(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x3F;
+}
+
+bool isFinalByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// The length of the UTF-8 sequence a lead byte begins; 0 for a byte that begins none.
+std::size_t utf8Length(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
+
+std::vector<KeyString>
+terminalKeyStrings(const std::function<std::string(const char*)>& capability) {
+    std::vector<KeyString> strings;
+    const auto add = [&](const std::string& name, KeyEvent form) {
+        if (std::string bytes = capability(name.c_str()); !bytes.empty()) {
+            strings.push_back({std::move(bytes), form});
+        }
+    };
+    for (const NamedKey& key : namedKeys) {
+        add(std::string(key.terminfoName), key.form);
+    }
+    for (const FunctionKeyRun& run : functionKeyRuns) {
+        for (int i = 0; i < run.count; ++i) {
+            add("kf" + std::to_string(run.firstNumber + i),
+                extended(scanCodeAfter(run.firstScanCode, i)));
+        }
+    }
+    return strings;
+}
 
 std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence) {
     if (sequence.size() < 2) {
@@ -186,100 +258,139 @@ std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence) {
     return std::nullopt;
 }
 
-std::span<const NamedKey> namedKeys() {
-    return namedKeyTable;
+KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings, bool utf8)
+    : keyStrings_(std::move(keyStrings)), utf8_(utf8) {}
+
+std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes) {
+    waiting_.append(bytes);
+    return decodeWaiting(false);
 }
 
-KeyDecoder::KeyDecoder(const std::vector<std::pair<int, ScanCode>>& runTimeCodes) {
-    for (const auto& form : fixedKeyCodes) {
-        scanCodes_[form.keyCode] = form.scanCode;
-    }
-    for (const auto& run : functionKeyRuns) {
-        for (int i = 0; i < run.count; ++i) {
-            scanCodes_[KEY_F(run.firstCursesNumber + i)] = scanCodeAfter(run.firstScanCode, i);
-        }
-    }
-    for (const auto& [keyCode, scanCode] : runTimeCodes) {
-        scanCodes_[keyCode] = scanCode;
-    }
+std::vector<KeyEvent> KeyDecoder::escapeTimedOut() {
+    return decodeWaiting(true);
 }
 
-std::optional<KeyEvent> KeyDecoder::decode(RawKey key) const {
-    if (key.kind == RawKey::Kind::character) {
-        return decodeCharacter(static_cast<char32_t>(key.code));
-    }
-    switch (key.code) {
-    case KEY_BACKSPACE:
-        return KeyEvent::control(ControlCode::backspace);
-    case KEY_ENTER:
-        return KeyEvent::control(ControlCode::enter);
-    default:
-        break;
-    }
-    if (const auto found = scanCodes_.find(key.code); found != scanCodes_.end()) {
-        return KeyEvent::extended(found->second);
-    }
-    return std::nullopt;
-}
-
-std::vector<KeyEvent> KeyDecoder::feed(RawKey key) {
-    const bool isCharacter = key.kind == RawKey::Kind::character;
-    switch (state_) {
-    case State::sequence:
-        return continueSequence(key);
-    case State::escape:
-        state_ = State::idle;
-        if (isCharacter && (key.code == '[' || key.code == 'O')) {
-            state_ = State::sequence;
-            sequence_.assign(1, static_cast<char>(key.code));
-            return {};
-        }
-        if (isCharacter) {
-            if (const auto alt = decodeAltCharacter(static_cast<char32_t>(key.code))) {
-                return {*alt};
+std::vector<KeyEvent> KeyDecoder::decodeWaiting(bool timedOut) {
+    std::vector<KeyEvent> forms;
+    std::size_t at = 0;
+    while (at < waiting_.size()) {
+        std::optional<Step> step;
+        if (waiting_[at] == escapeByte) {
+            step = escapeStep(at, timedOut);
+        } else if (step = keyStringStep(at, timedOut); !step) {
+            const auto [length, typed] = character(at, timedOut);
+            if (length > 0) {
+                step = Step{length, typed ? decodeCharacter(*typed) : std::nullopt};
             }
         }
-        // Alt with any other key, or an Esc run into another key, has no PC form.
-        return {};
-    case State::idle:
-        break;
+        // Bytes that may still become a longer key wait for the next read.
+        if (!step || step->length == 0) {
+            break;
+        }
+        if (step->form) {
+            forms.push_back(*step->form);
+        }
+        at += step->length;
     }
-    if (isCharacter && key.code == byteOf(ControlCode::escape)) {
-        state_ = State::escape;
-        return {};
-    }
-    if (const auto event = decode(key)) {
-        return {*event};
-    }
-    return {};
+    waiting_.erase(0, at);
+    return forms;
 }
 
-std::vector<KeyEvent> KeyDecoder::continueSequence(RawKey key) {
-    constexpr std::size_t longestSequence = 16;
-    if (key.kind != RawKey::Kind::character || key.code < 0x20 || key.code > 0x7E) {
-        // Not part of a sequence: the unfinished one is dropped and the key taken as it is.
-        state_ = State::idle;
-        return feed(key);
+std::optional<KeyDecoder::Step> KeyDecoder::keyStringStep(std::size_t at, bool timedOut) const {
+    const std::string_view rest = std::string_view(waiting_).substr(at);
+    std::optional<Step> whole;
+    bool partial = false;
+    for (const KeyString& key : keyStrings_) {
+        if (rest.starts_with(key.bytes)) {
+            if (!whole || key.bytes.size() > whole->length) {
+                whole = Step{key.bytes.size(), key.form};
+            }
+        } else if (std::string_view(key.bytes).starts_with(rest)) {
+            partial = true;
+        }
     }
-    sequence_ += static_cast<char>(key.code);
-    // Parameters and intermediates (0x20 to 0x3F) go on; any later byte ends the sequence.
-    const bool finished = key.code >= 0x40;
-    if (!finished && sequence_.size() < longestSequence) {
-        return {};
+    // Bytes that may still become a longer key wait for it, until the wait runs out.
+    if (partial && !timedOut) {
+        return Step{0, std::nullopt};
     }
-    state_ = State::idle;
-    if (const auto event = decodeEscapeSequence(sequence_)) {
-        return {*event};
-    }
-    return {};
+    return whole;
 }
 
-std::optional<KeyEvent> KeyDecoder::escapeTimedOut() {
-    const State held = std::exchange(state_, State::idle);
-    if (held == State::escape) {
-        return KeyEvent::control(ControlCode::escape);
+std::optional<KeyDecoder::Step> KeyDecoder::escapeStep(std::size_t at, bool timedOut) const {
+    if (const auto key = keyStringStep(at, timedOut)) {
+        return key->length > 0 ? key : std::nullopt;
     }
-    return std::nullopt;
+    if (at + 1 == waiting_.size()) {
+        return timedOut ? std::optional(Step{1, control(ControlCode::escape)}) : std::nullopt;
+    }
+    const char next = waiting_[at + 1];
+    if (next == '[' || next == 'O') {
+        return sequenceStep(at, timedOut);
+    }
+    // Alt with a key that begins with an Esc itself (Alt+Esc, Alt+an arrow) has no PC form.
+    if (next == escapeByte) {
+        const auto inner = escapeStep(at + 1, timedOut);
+        return inner ? std::optional(Step{1 + inner->length, std::nullopt}) : std::nullopt;
+    }
+    const auto [length, typed] = character(at + 1, timedOut);
+    if (length == 0) {
+        return std::nullopt;
+    }
+    return Step{1 + length, typed ? decodeAltCharacter(*typed) : std::nullopt};
+}
+
+std::optional<KeyDecoder::Step> KeyDecoder::sequenceStep(std::size_t at, bool timedOut) const {
+    const std::size_t available = waiting_.size() - at;
+    // A mouse report, "ESC [ M" and three bytes of any value, is no key.
+    if (waiting_[at + 1] == '[' && available > 2 && waiting_[at + 2] == 'M') {
+        const std::size_t length = 3 + mouseReportBytes;
+        if (available < length && !timedOut) {
+            return std::nullopt;
+        }
+        return Step{std::min(length, available), std::nullopt};
+    }
+    // Parameters and intermediates (0x20 to 0x3F) go on; a final byte ends the sequence.
+    for (std::size_t end = at + 2; end < waiting_.size(); ++end) {
+        const auto byte = static_cast<unsigned char>(waiting_[end]);
+        if (isFinalByte(byte)) {
+            const std::string_view sequence = std::string_view(waiting_).substr(at + 1, end - at);
+            return Step{end - at + 1, decodeEscapeSequence(sequence)};
+        }
+        if (!isParameterByte(byte) || end - at >= longestSequence) {
+            // Not part of a sequence: the unfinished one is dropped and the byte read anew.
+            return Step{end - at, std::nullopt};
+        }
+    }
+    if (!timedOut) {
+        return std::nullopt;
+    }
+    return Step{available, std::nullopt};
+}
+
+std::pair<std::size_t, std::optional<char32_t>> KeyDecoder::character(std::size_t at,
+                                                                      bool timedOut) const {
+    const auto lead = static_cast<unsigned char>(waiting_[at]);
+    if (lead < 0x80 || !utf8_) {
+        // Without UTF-8 a byte is a character of its own, taken as Latin-1.
+        return {1, static_cast<char32_t>(lead)};
+    }
+    const std::size_t length = utf8Length(lead);
+    if (length == 0) {
+        return {1, std::nullopt};
+    }
+    char32_t codePoint = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i == waiting_.size()) {
+            // The rest of the character is still to come.
+            return {timedOut ? i : 0, std::nullopt};
+        }
+        const auto next = static_cast<unsigned char>(waiting_[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {1, std::nullopt};
+        }
+        codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    return {length, codePoint};
 }
 
 } // namespace vorna

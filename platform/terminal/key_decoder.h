@@ -3,64 +3,70 @@
 #include "console/devices.h"
 #include "platform/key_forms.h"
 
-#include <map>
+#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vorna {
 
-// One key as curses reads it: a character, or a curses key code (KEY_UP, KEY_F(1), ...).
-struct RawKey {
-    enum class Kind : std::uint8_t { character, keyCode };
-    Kind kind = Kind::character;
-    int code = 0;
+// What a key of the terminal sends (its terminfo string: kcuu1, kf1, ...) and the PC form
+// of that key.
+struct KeyString {
+    std::string bytes;
+    KeyEvent form;
 };
 
-// A terminfo key name that curses gives a key code only at run time ("kLFT5" Ctrl+Left),
-// with the PC scan code of that key.
-struct NamedKey {
-    std::string_view terminfoName;
-    ScanCode scanCode;
-};
+// The key strings of the keys with a PC form, as `capability` gives them by terminfo name
+// (empty where the terminal has none). Shifted editing keys give the PC's unshifted codes, as
+// the PC does.
+std::vector<KeyString>
+terminalKeyStrings(const std::function<std::string(const char*)>& capability);
 
-// The terminfo keys without a fixed curses key code that have a PC form.
-std::span<const NamedKey> namedKeys();
-
-// The PC form of an escape sequence that curses passed on unparsed, given as the bytes after
-// the Esc ("[1;5D" Ctrl+Left, "OP" F1, "Op" the keypad's 0); std::nullopt for a sequence
-// without one.
+// The PC form of an escape sequence of the xterm kind, given as the bytes after the Esc
+// ("[1;5D" Ctrl+Left, "OP" F1, "Op" the keypad's 0); std::nullopt for a sequence without one.
 std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence);
 
-// Turns what curses reads into PC key forms. An Esc is held back until the next key shows
-// whether it began an Alt combination or an escape sequence, or until the escape wait ends
-// without one. Alt with a key that has no PC form, and sequences without one, give nothing:
-// a stray Esc would end the game.
+// Turns the bytes the terminal sends into PC key forms: the terminal's own key strings first,
+// then escape sequences of the xterm kind, Alt as an Esc before a key, and characters (UTF-8
+// where the locale has it). Bytes that may begin a longer key wait for the next read; an Esc
+// waits until the next bytes show whether it began an Alt combination or a sequence, or until
+// the escape wait ends without them. Alt with a key that has no PC form, sequences without
+// one and mouse reports give nothing: a stray Esc would end the game, a stray report would dig.
 class KeyDecoder {
 public:
-    // `runTimeCodes`: curses key codes of the named keys on this terminal.
-    explicit KeyDecoder(const std::vector<std::pair<int, ScanCode>>& runTimeCodes = {});
+    explicit KeyDecoder(std::vector<KeyString> keyStrings = {}, bool utf8 = true);
 
-    // The PC forms of one key read (none or one).
-    std::vector<KeyEvent> feed(RawKey key);
+    // The PC forms of the keys that the bytes complete, oldest first.
+    std::vector<KeyEvent> feed(std::string_view bytes);
 
-    // An Esc or an unfinished escape sequence waits for the key after it.
-    bool holdsEscape() const { return state_ != State::idle; }
-    // Nothing followed in time: Esc alone, or nothing for an unfinished sequence.
-    std::optional<KeyEvent> escapeTimedOut();
+    // Bytes that begin with an Esc wait for more.
+    bool holdsEscape() const { return !waiting_.empty() && waiting_.front() == escapeByte; }
+    // Nothing followed in time: an Esc alone comes out as Esc, an unfinished sequence as
+    // nothing; the waiting bytes after it are read as they stand.
+    std::vector<KeyEvent> escapeTimedOut();
 
 private:
-    enum class State { idle, escape, sequence };
+    static constexpr char escapeByte = '\033';
 
-    std::optional<KeyEvent> decode(RawKey key) const;
-    std::vector<KeyEvent> continueSequence(RawKey key);
+    // How many waiting bytes from `at` one key takes and its form, if any; std::nullopt while
+    // they may still become a longer key.
+    struct Step {
+        std::size_t length = 0;
+        std::optional<KeyEvent> form;
+    };
+    std::vector<KeyEvent> decodeWaiting(bool timedOut);
+    std::optional<Step> escapeStep(std::size_t at, bool timedOut) const;
+    std::optional<Step> keyStringStep(std::size_t at, bool timedOut) const;
+    std::optional<Step> sequenceStep(std::size_t at, bool timedOut) const;
+    // One character (a UTF-8 sequence where the locale has it) and its code point; a length of
+    // 0 while it is unfinished.
+    std::pair<std::size_t, std::optional<char32_t>> character(std::size_t at, bool timedOut) const;
 
-    std::map<int, ScanCode> scanCodes_;
-    State state_ = State::idle;
-    std::string sequence_;
+    std::vector<KeyString> keyStrings_;
+    bool utf8_ = true;
+    std::string waiting_;
 };
 
 } // namespace vorna

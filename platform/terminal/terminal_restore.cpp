@@ -41,10 +41,14 @@ struct RestoreState {
     termios modes{};
     HandlerSequence reset;
     HandlerSequence resume;
-    // The handlers of the stop and resize signals write a byte to this pipe.
+    // The handlers of the stop and resize signals write a byte to this pipe, and raise the
+    // flag, which costs nothing to look at.
     std::array<int, 2> signalled{-1, -1};
+    volatile std::sig_atomic_t told = 0;
     std::array<struct sigaction, 2> previous{}; // of the stop and the resize signal
     bool armed = false;
+    // Whether the stop signal is heard here (not ignored: there is job control).
+    bool stopsHandled = false;
 };
 
 RestoreState state;
@@ -78,6 +82,7 @@ constexpr std::array terminalSignals = {SIGTSTP, SIGWINCH};
 static_assert(terminalSignals.size() == std::tuple_size_v<decltype(RestoreState::previous)>);
 
 void tell(char byte) {
+    state.told = 1;
     [[maybe_unused]] const ssize_t written = ::write(state.signalled[1], &byte, 1);
 }
 
@@ -120,7 +125,7 @@ extern "C" void noteResize(int /*signalNumber*/) {
 
 } // namespace
 
-void armTerminalRestore(int ttyFd) {
+bool armTerminalRestore(int ttyFd) {
     state.ttyFd = ttyFd;
     state.haveModes = ::tcgetattr(ttyFd, &state.modes) == 0;
     state.reset.set(ansiReset);
@@ -129,7 +134,8 @@ void armTerminalRestore(int ttyFd) {
     // share their alternate stack.
     armEndingSignals(giveTerminalBack);
 
-    if (::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+    const bool piped = ::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0;
+    if (piped) {
         state.resume.set({});
         struct sigaction told {};
         sigemptyset(&told.sa_mask);
@@ -142,10 +148,21 @@ void armTerminalRestore(int ttyFd) {
             // Stops stay ignored where the caller ignores them (no job control).
             if (number == SIGTSTP && previous.sa_handler == SIG_IGN) {
                 ::sigaction(number, &previous, nullptr);
+            } else if (number == SIGTSTP) {
+                state.stopsHandled = true;
             }
         }
     }
     state.armed = true;
+    return piped;
+}
+
+void stopAsFromKeyboard() {
+    if (state.armed && state.stopsHandled) {
+        // The whole group, as the terminal's own suspend character would: a game in a pipeline
+        // stops with the rest of it.
+        ::kill(0, SIGTSTP);
+    }
 }
 
 void setTerminalResetSequence(std::string_view sequence) {
@@ -156,7 +173,12 @@ void setTerminalResumeSequence(std::string_view sequence) {
     state.resume.set(sequence);
 }
 
+bool terminalSignalsWaiting() {
+    return state.told != 0;
+}
+
 TerminalSignals takeTerminalSignals() {
+    state.told = 0;
     TerminalSignals signals;
     std::array<char, 64> bytes{};
     ssize_t count = 0;
@@ -194,6 +216,7 @@ void disarmTerminalRestore() {
         }
     }
     state.armed = false;
+    state.stopsHandled = false;
 }
 
 } // namespace vorna

@@ -10,15 +10,15 @@ namespace vorna {
 // object, so the saved state lives in this module's own storage; one terminal is armed at a
 // time.
 
-// Saves the tty modes of `ttyFd` and installs the handlers. Call before curses starts, which
-// then leaves the stop and resize signals to these handlers.
-void armTerminalRestore(int ttyFd);
+// Saves the tty modes of `ttyFd` and installs the handlers. False (with errno set) when the
+// pipe that the stop and resize signals are heard through cannot be made.
+bool armTerminalRestore(int ttyFd);
 
 // The bytes that show the cursor, reset the attributes and leave the alternate screen on
 // this terminal (at most 255 bytes are kept).
 void setTerminalResetSequence(std::string_view sequence);
 
-// Puts the saved tty modes back now (after endwin, in case curses kept other ones).
+// Puts the saved tty modes back now.
 void restoreSavedTtyModes();
 
 // Puts back the handlers that were there before arming.
@@ -30,6 +30,10 @@ void disarmTerminalRestore();
 // keypad); the screen must then be drawn anew.
 void setTerminalResumeSequence(std::string_view sequence);
 
+// Stops the game as Ctrl+Z stops a program in a shell with job control: the whole process
+// group, the terminal given back meanwhile. Nothing happens where stops are ignored.
+void stopAsFromKeyboard();
+
 // What the signals told of the terminal since the last call: the process continued after a
 // stop, the terminal's size changed (SIGWINCH).
 struct TerminalSignals {
@@ -37,6 +41,8 @@ struct TerminalSignals {
     bool resized = false;
 };
 TerminalSignals takeTerminalSignals();
+// Whether a signal has told something since the last takeTerminalSignals; no system call.
+bool terminalSignalsWaiting();
 // Readable once a signal has told something of the terminal, until takeTerminalSignals;
 // -1 unless armed. A wait on it cannot miss a signal that comes just before the wait.
 int terminalSignalDescriptor();

@@ -68,8 +68,11 @@ std::optional<std::string> GameSession::unavailable(bool fixedSeed) {
 }
 
 GameSession::GameSession(const GameFolder& folder, Options options) : folder_(folder) {
-    std::string game = "echo $$ > " + q(folder.root() / "pid") + "; exec" +
-                       (options.ownSession ? " setsid -w" : "") + " env";
+    std::string game =
+        "echo $$ > " + q(folder.root() / "pid") + "; " +
+        (options.openFilesLimit ? "ulimit -n " + std::to_string(*options.openFilesLimit) + "; "
+                                : "") +
+        "exec" + (options.ownSession ? " setsid -w" : "") + " env";
     // env takes its options (-u) before any assignment.
     for (const auto& word : options.environment) {
         game += " " + TmuxSession::shellQuote(word);

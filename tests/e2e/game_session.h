@@ -66,6 +66,8 @@ public:
         // The game (and the shell that notes its status) ignore SIGHUP, so that a hang-up
         // reaches the game as the terminal's end rather than as a signal.
         bool hangUpIgnored = false;
+        // The most files the game may have open (ulimit -n).
+        std::optional<int> openFilesLimit{};
     };
 
     // Why the game cannot run here (no tmux, no libfaketime for a fixed seed), if it cannot.

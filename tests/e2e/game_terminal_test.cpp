@@ -116,6 +116,25 @@ INSTANTIATE_TEST_SUITE_P(
                          "vorna: TERM is not set, so the terminal's type is unknown\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With no file descriptor left beside the terminal's own (ulimit -n 4: the description's file,
+// or the pipe the signals are heard through, does not open), the message names the shortage.
+class DescriptorLimit : public GameTerminal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DescriptorLimit, RunningOutOfFileDescriptorsIsNamed) {
+#if defined(VORNA_SANITIZE)
+    // The sanitizer runtime checks an object's type through a pipe of its own, which the game
+    // cannot make with its descriptors spent.
+    GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
+    start({.fixedSeed = false, .openFilesLimit = GetParam()});
+    EXPECT_EQ(game_->waitForExit(), 1);
+    EXPECT_EQ(game_->errorOutput(),
+              "vorna: no file descriptor left to drive the terminal (too many open files)\n");
+    expectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DescriptorLimit, ::testing::Values(4, 5));
+
 // Where the game waits when its terminal goes: at a key wait, at the command loop's polls, at
 // the fatal report's wait for a key.
 struct HangUpCase {
@@ -176,6 +195,49 @@ TEST_F(GameTerminal, KeysDoNothingWhileTheTerminalIsTooSmall) {
     EXPECT_TRUE(game_->pane().waitUntil([&] { return readout() != firstSquare; }, screenTimeout))
         << screen();
     EXPECT_EQ(game_->text(22, 71, 9), openingMoney);
+}
+
+// The notice says how to leave, and Ctrl+C there ends the game as an interrupt does.
+TEST_F(GameTerminal, CtrlCEndsTheGameFromTheTooSmallNotice) {
+    startToPlay();
+    game_->pane().resize(70, 20);
+    ASSERT_TRUE(game_->waitFor("or press Ctrl+C to quit")) << screen();
+    game_->keys({"C-c"});
+    ASSERT_TRUE(game_->pane().waitUntil([this] { return game_->exited(); }, screenTimeout));
+    EXPECT_EQ(game_->exitSignal(), SIGINT);
+    expectTerminalGivenBack();
+}
+
+// Ctrl+Z in an interactive shell: the shell takes the terminal back with the game stopped;
+// fg brings the game back with its screen, and it plays on.
+TEST_F(GameTerminal, CtrlZSuspendsTheGameUntilFg) {
+    TmuxSession::Options options;
+    options.command = "exec bash --norc --noprofile -i";
+    options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
+    TmuxSession shell(options);
+    ASSERT_TRUE(shell.waitForText("ready$", screenTimeout));
+    shell.sendLiteral(TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
+                      TmuxSession::shellQuote(folder_.game().string()));
+    shell.sendKeys({"Enter"});
+    ASSERT_TRUE(shell.waitForText(briefingTitle, screenTimeout));
+    shell.sendKeys({"Space"});
+    ASSERT_TRUE(shell.waitForText("MONEY LEFT", screenTimeout));
+    shell.sendKeys({"C-z"});
+    ASSERT_TRUE(shell.waitForText("Stopped", screenTimeout));
+    EXPECT_EQ(shell.query("#{alternate_on}"), "0");
+    EXPECT_EQ(shell.query("#{cursor_flag}"), "1");
+    shell.sendLiteral("fg");
+    shell.sendKeys({"Enter"});
+    ASSERT_TRUE(shell.waitForText("MONEY LEFT", screenTimeout));
+    EXPECT_EQ(shell.query("#{alternate_on}"), "1");
+    shell.sendKeys({"Escape"});
+    ASSERT_TRUE(shell.waitForText("THANKS FOR PLAYING!", screenTimeout));
+    shell.sendKeys({"Space"});
+    ASSERT_TRUE(
+        shell.waitUntil([&] { return shell.query("#{alternate_on}") == "0"; }, screenTimeout));
+    shell.sendLiteral("echo status=$?");
+    shell.sendKeys({"Enter"});
+    EXPECT_TRUE(shell.waitForText("status=0", screenTimeout));
 }
 
 class SignalEnd : public GameTerminal, public ::testing::WithParamInterface<int> {};

@@ -351,14 +351,15 @@ TEST_F(TerminalCard, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     start("xterm-256color");
     session_->resize(70, 20);
     ASSERT_TRUE(session_->waitForText("Please make the terminal at least 80 x 24", 5s));
-    // 80x24 shows rows 1 to 24.
+    // 80x24 shows rows 2 to 25 while row 25 holds text, as the card's does.
     session_->resize(80, 24);
-    ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", 5s));
+    ASSERT_TRUE(session_->waitForText("ROW25", 5s));
     auto text = session_->captureText();
     ASSERT_EQ(text.size(), 24u);
-    EXPECT_EQ(text[23], "ROW24");
+    EXPECT_EQ(text[22], "ROW24");
+    EXPECT_EQ(text[23], "ROW25");
     session_->resize(80, 25);
-    ASSERT_TRUE(session_->waitForText("ROW25", 5s));
+    ASSERT_TRUE(session_->waitForText("TERMINAL CARD READY", 5s));
     text = session_->captureText();
     EXPECT_EQ(text[0], "TERMINAL CARD READY");
     EXPECT_EQ(text[2], glyphRow(0, cp437ToUtf8));

@@ -1,19 +1,20 @@
-// Feeds the key decoder what the terminal reads, with the escape wait running out between keys,
-// and checks what the decoder promises: at most one PC form per key read, an Esc only when the
-// wait ends after an Esc alone, and only named scan codes.
+// Feeds the key decoder what the terminal sends, read by read, with the escape wait running out
+// between reads, and checks what the decoder promises: an Esc only when the wait ends on bytes
+// that begin with one, nothing left waiting after it, and only named scan codes.
 //
-// Each input byte is one character read, except:
-//   0xFF        the escape wait ends with nothing read
-//   0xFE a b    a curses key code from KEY_MIN on, (a * 256 + b) places past it (the run-time
-//               codes of the terminfo-named keys lie just past KEY_MAX)
-//   0xFD a b c  a wide character, the code point a * 65536 + b * 256 + c
+// Each input byte is a byte read, except:
+//   0xFF        the escape wait ends with nothing more read
+//   0xFE        the read so far ends here
+// (neither ever comes in UTF-8). The terminal's key strings are the Linux console's kind, so
+// that strings that begin others ("ESC [ [ A", F1) are waited for.
 #include "console/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <curses.h>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,48 +62,48 @@ void checkForm(const KeyEvent& form) {
     }
 }
 
-std::vector<std::pair<int, ScanCode>> runTimeCodes() {
-    std::vector<std::pair<int, ScanCode>> codes;
-    int code = KEY_MAX + 1;
-    for (const vorna::NamedKey& key : vorna::namedKeys()) {
-        codes.emplace_back(code++, key.scanCode);
-    }
-    return codes;
+std::vector<vorna::KeyString> consoleKeyStrings() {
+    const std::map<std::string, std::string> capabilities = {
+        {"kcuu1", "\x1b[A"}, {"kf1", "\x1b[[A"}, {"kf5", "\x1b[[E"}, {"kf6", "\x1b[17~"},
+        {"kcbt", "\x1b\t"},  {"kbs", "\x7f"},    {"kent", "\x1bOM"}, {"kLFT5", "\x1b[1;5D"},
+    };
+    return vorna::terminalKeyStrings([&](const char* name) {
+        const auto found = capabilities.find(name);
+        return found == capabilities.end() ? std::string() : found->second;
+    });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<std::pair<int, ScanCode>> codes = runTimeCodes();
-    vorna::KeyDecoder decoder(codes);
+    static const std::vector<vorna::KeyString> keyStrings = consoleKeyStrings();
+    vorna::KeyDecoder decoder(keyStrings, size % 2 == 0);
     const KeyEvent escape = KeyEvent::control(ControlCode::escape);
-    std::size_t at = 0;
-    const auto next = [&] { return at < size ? data[at++] : std::uint8_t{0}; };
-    while (at < size) {
-        const std::uint8_t byte = next();
-        if (byte == 0xFF) {
-            const bool held = decoder.holdsEscape();
-            const std::optional<KeyEvent> form = decoder.escapeTimedOut();
-            check(!decoder.holdsEscape());
-            check(!form || (held && *form == escape));
-            continue;
-        }
-        vorna::RawKey key{vorna::RawKey::Kind::character, byte};
-        if (byte == 0xFE) {
-            const int offset = next() * 256;
-            key = {vorna::RawKey::Kind::keyCode, KEY_MIN + offset + next()};
-        } else if (byte == 0xFD) {
-            const int high = next() * 65536;
-            const int middle = next() * 256;
-            key.code = high + middle + next();
-        }
-        const std::vector<KeyEvent> forms = decoder.feed(key);
-        check(forms.size() <= 1);
-        for (const KeyEvent& form : forms) {
+    std::string read;
+    const auto feedRead = [&] {
+        for (const KeyEvent& form : decoder.feed(read)) {
             checkForm(form);
             // An Esc comes only when the escape wait runs out.
             check(form != escape);
         }
+        read.clear();
+    };
+    for (std::size_t at = 0; at < size; ++at) {
+        const std::uint8_t byte = data[at];
+        if (byte == 0xFE) {
+            feedRead();
+        } else if (byte == 0xFF) {
+            feedRead();
+            const bool held = decoder.holdsEscape();
+            for (const KeyEvent& form : decoder.escapeTimedOut()) {
+                checkForm(form);
+                check(form != escape || held);
+            }
+            check(!decoder.holdsEscape());
+        } else {
+            read.push_back(static_cast<char>(byte));
+        }
     }
+    feedRead();
     return 0;
 }

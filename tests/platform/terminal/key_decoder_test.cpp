@@ -1,8 +1,8 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <curses.h>
 #include <gtest/gtest.h>
-#include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace vorna {
@@ -12,132 +12,167 @@ constexpr auto extended = KeyEvent::extended;
 constexpr auto character = KeyEvent::character;
 constexpr auto control = KeyEvent::control;
 
-RawKey keyCode(int code) {
-    return {RawKey::Kind::keyCode, code};
+using Forms = std::vector<KeyEvent>;
+
+// Key strings of a terminal of the Linux console's kind, by terminfo name.
+std::vector<KeyString> consoleKeys() {
+    const std::map<std::string, std::string> capabilities = {
+        {"kcuu1", "\x1b[A"},    {"kcub1", "\x1b[D"},   {"kf1", "\x1b[[A"}, {"kf5", "\x1b[[E"},
+        {"kf13", "\x1b[25~"},   {"kcbt", "\x1b\t"},    {"kbs", "\x7f"},    {"kent", "\x1bOM"},
+        {"kLFT5", "\x1b[1;5D"}, {"kf49", "\x1b[1;3P"},
+    };
+    return terminalKeyStrings([&](const char* name) {
+        const auto found = capabilities.find(name);
+        return found == capabilities.end() ? std::string() : found->second;
+    });
 }
 
-RawKey typed(int code) {
-    return {RawKey::Kind::character, code};
+// Feeds each read in turn, the escape wait running out after the last where `timesOut`.
+Forms decode(KeyDecoder& decoder, const std::vector<std::string>& reads, bool timesOut = false) {
+    Forms forms;
+    for (const std::string& read : reads) {
+        for (const KeyEvent form : decoder.feed(read)) {
+            forms.push_back(form);
+        }
+    }
+    if (timesOut) {
+        for (const KeyEvent form : decoder.escapeTimedOut()) {
+            forms.push_back(form);
+        }
+    }
+    return forms;
 }
 
-RawKey typed(ControlCode code) {
-    return typed(byteOf(code));
-}
-
-struct KeyCase {
-    RawKey key;
-    std::optional<KeyEvent> form;
+struct BytesCase {
+    std::string bytes;
+    Forms forms;
 };
 
-TEST(KeyDecoder, CursesKeysBecomePcForms) {
-    const KeyCase cases[] = {
-        {keyCode(KEY_UP), extended(ScanCode::up)},
-        {keyCode(KEY_DOWN), extended(ScanCode::down)},
-        {keyCode(KEY_LEFT), extended(ScanCode::left)},
-        {keyCode(KEY_RIGHT), extended(ScanCode::right)},
-        {keyCode(KEY_HOME), extended(ScanCode::home)},
-        {keyCode(KEY_END), extended(ScanCode::end)},
-        {keyCode(KEY_PPAGE), extended(ScanCode::pageUp)},
-        {keyCode(KEY_NPAGE), extended(ScanCode::pageDown)},
-        {keyCode(KEY_IC), extended(ScanCode::insert)},
-        {keyCode(KEY_DC), extended(ScanCode::del)},
-        {keyCode(KEY_BTAB), extended(ScanCode::shiftTab)},
-        {keyCode(KEY_F(1)), extended(ScanCode::f1)},
-        {keyCode(KEY_F(10)), extended(ScanCode::f10)},
-        {keyCode(KEY_F(11)), extended(ScanCode::f11)},
-        {keyCode(KEY_F(12)), extended(ScanCode::f12)},
-        {keyCode(KEY_F(13)), extended(ScanCode::shiftF1)},
-        {keyCode(KEY_F(22)), extended(ScanCode::shiftF10)},
-        {keyCode(KEY_F(25)), extended(ScanCode::ctrlF1)},
-        {keyCode(KEY_F(34)), extended(ScanCode::ctrlF10)},
-        {keyCode(KEY_F(49)), extended(ScanCode::altF1)},
-        {keyCode(KEY_F(58)), extended(ScanCode::altF10)},
-        {keyCode(KEY_BACKSPACE), control(ControlCode::backspace)},
-        {keyCode(KEY_ENTER), control(ControlCode::enter)},
-        // Shift+F11 and the mouse have no PC form.
-        {keyCode(KEY_F(23)), std::nullopt},
-        {keyCode(KEY_MOUSE), std::nullopt},
-        {typed(ControlCode::enter), control(ControlCode::enter)},
-        {typed(ControlCode::tab), control(ControlCode::tab)},
-        {typed(ControlCode::ctrlC), control(ControlCode::ctrlC)},
-        {typed(ControlCode::backspace), control(ControlCode::backspace)},
-        // DEL, as terminals send the Backspace key.
-        {typed(127), control(ControlCode::backspace)},
-        {typed('a'), character('a')},
-        {typed(0x00E9), character(130)},
-        {typed(0x2591), character(176)},
-        {typed(0x4E2D), std::nullopt},
-        {typed(ControlCode::extendedKeyPrefix), std::nullopt},
+TEST(KeyDecoder, TheTerminalsOwnKeyStringsComeFirst) {
+    const BytesCase cases[] = {
+        {"\x1b[A", {extended(ScanCode::up)}},
+        {"\x1b[[A", {extended(ScanCode::f1)}},
+        {"\x1b[[E", {extended(ScanCode::f5)}},
+        {"\x1b[25~", {extended(ScanCode::shiftF1)}},
+        {"\x1b[1;3P", {extended(ScanCode::altF1)}},
+        {"\x1b\t", {extended(ScanCode::shiftTab)}},
+        {"\x1bOM", {control(ControlCode::enter)}},
+        {"\x1b[1;5D", {extended(ScanCode::ctrlLeft)}},
+        {"\x7f", {control(ControlCode::backspace)}},
+        // What the description lacks is read as an xterm sends it.
+        {"\x1b[B", {extended(ScanCode::down)}},
+        {"\x1bOP", {extended(ScanCode::f1)}},
     };
-    for (const auto& [key, form] : cases) {
-        KeyDecoder decoder;
-        const auto events = decoder.feed(key);
-        const std::vector<KeyEvent> expected =
-            form ? std::vector<KeyEvent>{*form} : std::vector<KeyEvent>{};
-        EXPECT_EQ(events, expected)
-            << "kind " << static_cast<int>(key.kind) << " code " << key.code;
+    for (const BytesCase& entry : cases) {
+        KeyDecoder decoder(consoleKeys());
+        EXPECT_EQ(decode(decoder, {entry.bytes}), entry.forms) << entry.bytes;
+        EXPECT_FALSE(decoder.holdsEscape()) << entry.bytes;
     }
 }
 
-TEST(KeyDecoder, KeysNamedOnlyInTerminfoUseTheirRunTimeCodes) {
-    // Ctrl+Left and Ctrl+PgUp as curses numbered them on some terminal.
-    KeyDecoder decoder({{560, ScanCode::ctrlLeft}, {571, ScanCode::ctrlPageUp}});
-    EXPECT_EQ(decoder.feed(keyCode(560)), std::vector{extended(ScanCode::ctrlLeft)});
-    EXPECT_EQ(decoder.feed(keyCode(571)), std::vector{extended(ScanCode::ctrlPageUp)});
-    EXPECT_TRUE(KeyDecoder().feed(keyCode(560)).empty());
+TEST(KeyDecoder, CharactersBecomePcForms) {
+    const BytesCase cases[] = {
+        {"\r", {control(ControlCode::enter)}},
+        {"\t", {control(ControlCode::tab)}},
+        {"\x03", {control(ControlCode::ctrlC)}},
+        {"\x08", {control(ControlCode::backspace)}},
+        // DEL, as terminals send the Backspace key.
+        {"\x7f", {control(ControlCode::backspace)}},
+        {"a", {character('a')}},
+        {"\xc3\xa9", {character(130)}},
+        {"\xe2\x96\x91", {character(176)}},
+        {"\xe4\xb8\xad", {}},
+        {std::string(1, '\0'), {}},
+        // A byte that begins no UTF-8 character is dropped, the next read as it stands.
+        {"\xa9z", {character('z')}},
+    };
+    for (const BytesCase& entry : cases) {
+        KeyDecoder decoder;
+        EXPECT_EQ(decode(decoder, {entry.bytes}), entry.forms) << entry.bytes;
+    }
+    // Without UTF-8 each byte is a character, read as Latin-1.
+    KeyDecoder latin1({}, false);
+    EXPECT_EQ(decode(latin1, {"\xe9"}), Forms{character(130)});
 }
 
-struct EscapeCase {
-    std::vector<RawKey> keys;
-    bool escapeWaitEnds;
-    std::vector<KeyEvent> forms;
-};
+TEST(KeyDecoder, EverythingOneReadBringsComesOutInOrder) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, {"\x1bOA\x1bOBx\x1b[1;5C\r"}),
+              (Forms{extended(ScanCode::up), extended(ScanCode::down), character('x'),
+                     extended(ScanCode::ctrlRight), control(ControlCode::enter)}));
+}
+
+TEST(KeyDecoder, AKeySplitOverReadsWaitsForItsRest) {
+    struct SplitCase {
+        std::vector<std::string> reads;
+        Forms forms;
+    };
+    const SplitCase cases[] = {
+        {{"\x1b", "[A"}, {extended(ScanCode::up)}},
+        {{"\x1b[1;", "5D"}, {extended(ScanCode::ctrlLeft)}},
+        {{"\x1b[[", "A"}, {extended(ScanCode::f1)}},
+        {{"\xc3", "\xa9"}, {character(130)}},
+        {{"\xe2\x96", "\x91", "a"}, {character(176), character('a')}},
+    };
+    for (const SplitCase& entry : cases) {
+        KeyDecoder decoder(consoleKeys());
+        EXPECT_EQ(decode(decoder, entry.reads), entry.forms) << entry.reads.front();
+    }
+    KeyDecoder decoder(consoleKeys());
+    EXPECT_TRUE(decoder.feed("\x1b[[").empty());
+    EXPECT_TRUE(decoder.holdsEscape());
+}
 
 TEST(KeyDecoder, EscapeSequencesForAltAndEscAlone) {
-    const EscapeCase cases[] = {
-        {{typed(ControlCode::escape), typed('x')}, false, {extended(ScanCode::altX)}},
-        {{typed(ControlCode::escape), typed('Q')}, false, {extended(ScanCode::altQ)}},
-        {{typed(ControlCode::escape), typed('p')}, false, {extended(ScanCode::altP)}},
-        {{typed(ControlCode::escape), typed('a')}, false, {extended(ScanCode::altA)}},
-        {{typed(ControlCode::escape), typed('l')}, false, {extended(ScanCode::altL)}},
-        {{typed(ControlCode::escape), typed('m')}, false, {extended(ScanCode::altM)}},
-        {{typed(ControlCode::escape), typed('1')}, false, {extended(ScanCode::alt1)}},
-        {{typed(ControlCode::escape), typed('0')}, false, {extended(ScanCode::alt0)}},
-        {{typed(ControlCode::escape)}, true, {control(ControlCode::escape)}},
-        {{typed('x'), typed(ControlCode::escape), typed('x')},
-         false,
-         {character('x'), extended(ScanCode::altX)}},
-        // Alt with keys that have no PC form gives nothing: no stray Esc reaches the game.
-        {{typed(ControlCode::escape), typed(ControlCode::escape)}, false, {}},
-        {{typed(ControlCode::escape), keyCode(KEY_UP)}, false, {}},
-        {{typed(ControlCode::escape), typed('-')}, false, {}},
-        {{typed(ControlCode::escape), typed(ControlCode::enter)}, false, {}},
-        {{typed(ControlCode::escape), typed(ControlCode::backspace)}, false, {}},
+    struct EscapeCase {
+        std::string bytes;
+        bool escapeWaitEnds;
+        Forms forms;
     };
-    for (const auto& [keys, escapeWaitEnds, forms] : cases) {
-        SCOPED_TRACE(keys.size() > 1 ? keys[1].code : keys[0].code);
+    const EscapeCase cases[] = {
+        {"\x1bx", false, {extended(ScanCode::altX)}},
+        {"\x1bQ", false, {extended(ScanCode::altQ)}},
+        {"\x1bp", false, {extended(ScanCode::altP)}},
+        {"\x1b"
+         "a",
+         false,
+         {extended(ScanCode::altA)}},
+        {"\x1bl", false, {extended(ScanCode::altL)}},
+        {"\x1bm", false, {extended(ScanCode::altM)}},
+        {"\x1b"
+         "1",
+         false,
+         {extended(ScanCode::alt1)}},
+        {"\x1b"
+         "0",
+         false,
+         {extended(ScanCode::alt0)}},
+        {"\x1b", true, {control(ControlCode::escape)}},
+        {"x\x1bx", false, {character('x'), extended(ScanCode::altX)}},
+        // Alt with keys that have no PC form gives nothing: no stray Esc reaches the game.
+        {"\x1b\x1b", true, {}},
+        {"\x1b\x1bOA", false, {}},
+        {"\x1b-", false, {}},
+        {"\x1b\r", false, {}},
+        {"\x1b\x7f", false, {}},
+        {"\x1b\xc3\xa9", false, {}},
+    };
+    for (const EscapeCase& entry : cases) {
         KeyDecoder decoder;
-        std::vector<KeyEvent> got;
-        for (const RawKey key : keys) {
-            for (const KeyEvent event : decoder.feed(key)) {
-                got.push_back(event);
+        Forms forms = decode(decoder, {entry.bytes});
+        if (entry.escapeWaitEnds) {
+            ASSERT_TRUE(decoder.holdsEscape()) << entry.bytes;
+            for (const KeyEvent form : decoder.escapeTimedOut()) {
+                forms.push_back(form);
             }
         }
-        if (escapeWaitEnds) {
-            ASSERT_TRUE(decoder.holdsEscape());
-            if (const auto held = decoder.escapeTimedOut()) {
-                got.push_back(*held);
-            }
-        }
-        EXPECT_FALSE(decoder.holdsEscape());
-        EXPECT_EQ(got, forms) << "case starting with code " << keys.front().code << " of length "
-                              << keys.size();
+        EXPECT_FALSE(decoder.holdsEscape()) << entry.bytes;
+        EXPECT_EQ(forms, entry.forms) << entry.bytes;
     }
 }
 
-// Sequences curses passes on unparsed, when the terminal's description lacks them (tmux and
-// screen descriptions under an xterm, the keypad in application mode).
-TEST(KeyDecoder, EscapeSequencesCursesDoesNotKnow) {
+// Sequences of the xterm kind, whatever the description says.
+TEST(KeyDecoder, EscapeSequencesOfTheXtermKind) {
     struct Case {
         std::string_view bytes;
         std::optional<KeyEvent> form;
@@ -178,32 +213,32 @@ TEST(KeyDecoder, EscapeSequencesCursesDoesNotKnow) {
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
-        std::vector<KeyEvent> got = decoder.feed(typed(ControlCode::escape));
-        for (const char byte : c.bytes) {
-            for (const KeyEvent event : decoder.feed(typed(static_cast<unsigned char>(byte)))) {
-                got.push_back(event);
-            }
-        }
+        const Forms forms = decode(decoder, {"\x1b" + std::string(c.bytes)});
         EXPECT_FALSE(decoder.holdsEscape()) << c.bytes;
-        const std::vector<KeyEvent> expected =
-            c.form ? std::vector<KeyEvent>{*c.form} : std::vector<KeyEvent>{};
-        EXPECT_EQ(got, expected) << c.bytes;
+        EXPECT_EQ(forms, c.form ? Forms{*c.form} : Forms{}) << c.bytes;
+    }
+}
+
+TEST(KeyDecoder, MouseReportsAreNoKeys) {
+    const std::vector<std::vector<std::string>> reports = {
+        {"\x1b[Mspt"},     {"\x1b[M !!"},     {"\x1b[M\xe0\xff\xff"},   {"\x1b[M", "s", "pt"},
+        {"\x1b[<0;12;5M"}, {"\x1b[<0;12;5m"}, {"\x1b[<64;1", "20;40M"}, {"\x1b[32;12;5M"},
+    };
+    for (const auto& reads : reports) {
+        KeyDecoder decoder;
+        std::vector<std::string> withKey = reads;
+        withKey.push_back("s");
+        EXPECT_EQ(decode(decoder, withKey), Forms{character('s')}) << reads.front();
     }
 }
 
 TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedAndTheNextKeyTaken) {
     KeyDecoder decoder;
-    EXPECT_TRUE(decoder.feed(typed(ControlCode::escape)).empty());
-    EXPECT_TRUE(decoder.feed(typed('[')).empty());
-    EXPECT_TRUE(decoder.feed(typed('1')).empty());
-    EXPECT_EQ(decoder.feed(keyCode(KEY_UP)), std::vector{extended(ScanCode::up)});
-
-    EXPECT_TRUE(decoder.feed(typed(ControlCode::escape)).empty());
-    EXPECT_TRUE(decoder.feed(typed('[')).empty());
-    ASSERT_TRUE(decoder.holdsEscape());
-    EXPECT_EQ(decoder.escapeTimedOut(), std::nullopt);
+    EXPECT_EQ(decode(decoder, {"\x1b[1", "\x1b[A"}), Forms{extended(ScanCode::up)});
+    EXPECT_EQ(decode(decoder, {"\x1b[1", "\x03"}), Forms{control(ControlCode::ctrlC)});
+    EXPECT_EQ(decode(decoder, {"\x1b["}, true), Forms{});
     EXPECT_FALSE(decoder.holdsEscape());
-    EXPECT_EQ(decoder.feed(typed('s')), std::vector{character('s')});
+    EXPECT_EQ(decode(decoder, {"s"}), Forms{character('s')});
 }
 
 } // namespace
