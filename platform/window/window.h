@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/deadline.h"
 #include "platform/sdl_library.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
@@ -83,9 +84,5 @@ private:
     Window& window_;
     Clock& time_;
 };
-
-// The time `timeout` after `now`; std::nullopt (never) for a time-out too long to count.
-std::optional<std::chrono::microseconds> deadlineAfter(std::chrono::microseconds now,
-                                                       std::chrono::milliseconds timeout);
 
 } // namespace vorna
