@@ -4,7 +4,7 @@
 set(vorna_site ${PROJECT_BINARY_DIR}/site)
 
 add_executable(vorna_web_game web_main.cpp)
-target_link_libraries(vorna_web_game PRIVATE vorna_game vorna_web)
+target_link_libraries(vorna_web_game PRIVATE vorna_game vorna_web vorna_web_files)
 vorna_target_warnings(vorna_web_game)
 set_target_properties(vorna_web_game PROPERTIES
     OUTPUT_NAME vorna
@@ -25,7 +25,7 @@ target_link_options(vorna_web_game PRIVATE
     # more of the stack than the default room holds.
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=65536
-    -sASYNCIFY_IMPORTS=[vorna_page_wait]
+    -sASYNCIFY_IMPORTS=[vorna_page_wait,vorna_storage_lock,vorna_storage_load,vorna_storage_save]
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web
     ${vorna_packed_files})

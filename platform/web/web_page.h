@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// What the page does for the web back end (web_page.js): its canvas, its waits, its sound and
-// its storage. The waits suspend the program (ASYNCIFY) until the page resolves them, so that a
-// waiting page runs nothing.
+// What the page does for the web back end (web_page.js, web_storage.js): its canvas, its waits,
+// its sound and its storage. The waits suspend the program (ASYNCIFY) until the page resolves them,
+// so that a waiting page runs nothing.
 extern "C" {
 
 // Waits until vorna_page_wake is called or `timeoutMs` has passed; without a time limit when it
@@ -39,4 +39,19 @@ void vorna_audio_silence();
 double vorna_audio_queued_ms();
 // Suspends the context, which then costs nothing until the next tone.
 void vorna_audio_suspend();
+
+// Takes the page's lock called `name`, shared by its tabs, waiting at most `waitMs` for another
+// tab to give it up; returns a handle for vorna_storage_unlock, -1 where the browser has no
+// locks (an address that is not secure), or storageLockTimedOut.
+int vorna_storage_lock(const char* name, double waitMs);
+void vorna_storage_unlock(int handle);
+// Writes the stored file `name` to `path` in the program's files; false where nothing is
+// stored under the name or the storage cannot be read.
+int vorna_storage_load(const char* name, const char* path);
+// Stores `length` bytes as the file `name`, replacing what was stored whole or not at all;
+// returns 0, or the errno value of the refusal: ENOSPC when the storage is full, EACCES when
+// the browser refuses storage (a private window, storage turned off).
+int vorna_storage_save(const char* name, const char* bytes, int length);
 }
+
+inline constexpr int storageLockTimedOut = -2;
