@@ -10,22 +10,37 @@ mergeInto(LibraryManager.library, {
     releases: {},
     nextHandle: 0,
 
-    // The database, or null where the browser refuses it.
+    // The database with its store, or null where the browser refuses it. A database found
+    // without the store (made by something else under the name) is opened again at the next
+    // version, which makes it.
     open: function() {
-      return new Promise(function(resolve) {
-        var request;
-        try {
-          request = indexedDB.open(vornaStorage.databaseName, 1);
-        } catch (error) {
-          resolve(null);
-          return;
+      var opening = function(version) {
+        return new Promise(function(resolve) {
+          var request;
+          try {
+            request = version ? indexedDB.open(vornaStorage.databaseName, version)
+                              : indexedDB.open(vornaStorage.databaseName);
+          } catch (error) {
+            resolve(null);
+            return;
+          }
+          request.onupgradeneeded = function() {
+            if (!request.result.objectStoreNames.contains(vornaStorage.storeName)) {
+              request.result.createObjectStore(vornaStorage.storeName);
+            }
+          };
+          request.onsuccess = function() { resolve(request.result); };
+          request.onerror = function() { resolve(null); };
+          request.onblocked = function() { resolve(null); };
+        });
+      };
+      return opening(0).then(function(database) {
+        if (database === null || database.objectStoreNames.contains(vornaStorage.storeName)) {
+          return database;
         }
-        request.onupgradeneeded = function() {
-          request.result.createObjectStore(vornaStorage.storeName);
-        };
-        request.onsuccess = function() { resolve(request.result); };
-        request.onerror = function() { resolve(null); };
-        request.onblocked = function() { resolve(null); };
+        var next = database.version + 1;
+        database.close();
+        return opening(next);
       });
     },
 
