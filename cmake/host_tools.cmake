@@ -24,6 +24,9 @@ else()
             BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vorna_generators
             BUILD_BYPRODUCTS ${programs}
             INSTALL_COMMAND ""
+            LOG_CONFIGURE ON
+            LOG_BUILD ON
+            LOG_OUTPUT_ON_FAILURE ON
             # The generators' sources may have changed; an up-to-date build costs little.
             BUILD_ALWAYS ON)
     endfunction()
