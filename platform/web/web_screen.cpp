@@ -16,13 +16,14 @@ constexpr std::size_t bytesPerPixel = 4;
 // How long the visual bell shows the picture inverted, as in the window.
 constexpr std::chrono::microseconds flashLength{100'000};
 
-// The wait for the page in milliseconds, never ending before `until`; negative waits for a key
-// alone.
+// The wait for the page in whole milliseconds, rounded up so that it never ends before `until`
+// (a browser's timer may drop the fraction of a millisecond); negative waits for a key alone.
 double waitMs(std::chrono::microseconds now, std::optional<std::chrono::microseconds> until) {
     if (!until) {
         return -1;
     }
-    return std::max(0.0, std::chrono::duration<double, std::milli>(*until - now).count());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
+    return static_cast<double>(std::max<long long>(wait.count(), 0));
 }
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* screen) {
@@ -158,7 +159,7 @@ std::chrono::microseconds PageClock::now() {
 
 void PageClock::sleepFor(std::chrono::microseconds duration) {
     if (duration > std::chrono::microseconds::zero()) {
-        vorna_page_wait(std::chrono::duration<double, std::milli>(duration).count());
+        vorna_page_wait(waitMs(now(), now() + duration));
     }
 }
 

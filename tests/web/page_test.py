@@ -3,7 +3,8 @@
 scripted device give the same 80x25 cells after every key, read back from the canvas by the
 glyph table; the tones are the same; the best-game file survives a reload and two tabs ending
 together keep the higher result; storage the browser refuses gives the game's own report; keys
-typed ahead all count; the touch keys play a site to its find; a waiting page runs no timer.
+typed ahead all count; the settings in the address mute the tones and flash the picture; the
+touch keys play a site to its find; a waiting page runs no timer.
 
 Usage: page_test.py chromium|firefox SITE_FOLDER WEB_REFERENCE
 Exits 77 (skipped) where the browser is not installed."""
@@ -40,7 +41,14 @@ BEFORE_PAGE = '''(() => {
     }
   }
   window.Date = FrozenDate;
-  const record = window.vornaRecord = { timers: 0, tones: [], contexts: [] };
+  const record = window.vornaRecord = { timers: 0, tones: [], contexts: [], wholePictures: 0 };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (args[5] === 720 && args[6] === 400) {
+      record.wholePictures += 1;
+    }
+    return put.apply(this, args);
+  };
   for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
     const original = window[name];
     window[name] = function (...args) {
@@ -306,6 +314,27 @@ def chromium_refused_storage(chromium, site, reference, checker):
         reader.page.close()
 
 
+def chromium_settings(chromium, site, reference, checker):
+    """?mute and ?visual-bell: the refusal tone at the edge of the dig area sounds nothing and
+    flashes the picture, inverted and back."""
+    clear_storage(chromium, site)
+    steps = [(False, 'Space'), (False, 'Up')]
+    expected, tones, _ = reference.play(steps)
+    check(len(tones) == 1, 'the game sounded %d tones at the edge' % len(tones))
+    game = open_game(chromium, checker, site.url + '?mute&visual-bell')
+    check(game.page.evaluate("document.getElementById('mute').checked && "
+                             "document.getElementById('visual-bell').checked"),
+          'the page does not show the settings of its address')
+    game.play(steps, expected)
+    deadline = time.monotonic() + SCREEN_WAIT_S
+    while game.page.evaluate('window.vornaRecord.wholePictures') < 2:
+        check(time.monotonic() < deadline, 'the picture did not flash')
+        time.sleep(0.05)
+    time.sleep(0.5)
+    check(game.page.evaluate('window.vornaRecord.tones.length') == 0, 'a muted page sounded')
+    game.page.close()
+
+
 # Touch keys by the key they send.
 TOUCH_KEYS = {'Up': 'ArrowUp', 'Down': 'ArrowDown', 'Left': 'ArrowLeft', 'Right': 'ArrowRight'}
 
@@ -344,7 +373,7 @@ def run_chromium(site, reference, checker):
     chromium = browser.Chromium()
     try:
         for check_page in (chromium_parity, chromium_burst, chromium_two_tabs,
-                           chromium_refused_storage, chromium_touch):
+                           chromium_refused_storage, chromium_settings, chromium_touch):
             started = time.monotonic()
             check_page(chromium, site, reference, checker)
             print('chromium: %s passed (%.1f s)' % (check_page.__name__[9:],
