@@ -18,7 +18,7 @@ constexpr const char* gameFolder = "/vorna";
 int main() {
     vorna::PageClock time;
     vorna::WebScreen screen(time);
-    vorna::WebClock clock(screen, time);
+    vorna::IdlingClock clock(screen, time);
     vorna::WebSpeaker speaker(time, [&screen] { screen.flash(); });
     const vorna::Devices devices{screen, screen, speaker, clock};
     for (;;) {

@@ -27,7 +27,7 @@ private:
     SdlLibrary sdl_;
     SystemClock time_;
     Window window_;
-    WindowClock clock_;
+    IdlingClock clock_;
     std::unique_ptr<Speaker> speaker_;
 };
 

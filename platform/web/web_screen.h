@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/idling_clock.h"
 #include "platform/web/web_keys.h"
 #include "platform/window/screen_picture.h"
 
@@ -18,7 +19,7 @@ namespace vorna {
 // is suspended on the page and wakes only for a key, the end of the wait, or the next change of
 // a blink or cursor phase or of the visual bell: with nothing blinking and no cursor, the page
 // runs no timer at all.
-class WebScreen final : public Display, public Keyboard {
+class WebScreen final : public Display, public Keyboard, public Idler {
 public:
     // Listens to the page's keys from now on; `clock` times the phases.
     explicit WebScreen(Clock& clock);
@@ -30,7 +31,7 @@ public:
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
 
     // Lets `duration` pass with the canvas kept up to date; keys wait in the queue.
-    void idleFor(std::chrono::microseconds duration);
+    void idleFor(std::chrono::microseconds duration) override;
     // Shows the picture inverted for a moment, as the window does: the visual bell.
     void flash();
     // Tells the page whether the game has ended.
@@ -69,21 +70,6 @@ public:
     TimeOfDay timeOfDay() override;
     std::chrono::microseconds now() override;
     void sleepFor(std::chrono::microseconds duration) override;
-};
-
-// The run's clock while it plays in a page: the time of `time`, and sleeps during which the
-// canvas stays up to date.
-class WebClock final : public Clock {
-public:
-    WebClock(WebScreen& screen, Clock& time) : screen_(screen), time_(time) {}
-
-    TimeOfDay timeOfDay() override { return time_.timeOfDay(); }
-    std::chrono::microseconds now() override { return time_.now(); }
-    void sleepFor(std::chrono::microseconds duration) override { screen_.idleFor(duration); }
-
-private:
-    WebScreen& screen_;
-    Clock& time_;
 };
 
 } // namespace vorna

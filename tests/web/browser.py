@@ -43,6 +43,20 @@ def _launch(command, pattern, profile, timeout_s=30):
     return process, found[0]
 
 
+def _end(process, profile, ask_to_close):
+    """Asks the browser to close, ends it where it does not, and removes its profile."""
+    try:
+        ask_to_close()
+    except Exception:
+        pass
+    try:
+        process.wait(15)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
 class _Connection:
     """One websocket of a browser's protocol: commands with ids, and the events in between."""
 
@@ -114,16 +128,7 @@ class Chromium:
                             'ws://127.0.0.1:%d/devtools/page/%s' % (self.port, target_id))
 
     def close(self):
-        try:
-            self.browser.command({'method': 'Browser.close'})
-        except Exception:
-            pass
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        _end(self.process, self.profile, lambda: self.browser.command({'method': 'Browser.close'}))
 
 
 # Keys by name: KeyboardEvent's key and code, the Windows virtual key code and the text typed.
@@ -265,16 +270,7 @@ class Firefox:
         return FirefoxPage(self, context)
 
     def close(self):
-        try:
-            self.send('browser.close')
-        except Exception:
-            pass
-        try:
-            self.process.wait(15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        _end(self.process, self.profile, lambda: self.send('browser.close'))
 
 
 def _remote_value(value):
