@@ -142,7 +142,33 @@ constexpr std::size_t percentOverflowLimit = 4;
 
 } // namespace
 
+namespace {
+
+// Whole numbers below this have at most 16 digits, all of them exact in the scientific text.
+constexpr double exactWholeLimit = 1e16;
+
+// The scientific text of a whole number below exactWholeLimit, from its own digits: the game's
+// figures are whole numbers, and this spares them printf.
+std::string wholeScientificText(double magnitude) {
+    const std::string digits = std::to_string(static_cast<long long>(magnitude));
+    const auto significant = static_cast<std::size_t>(scientificDecimals) + 1;
+    const std::size_t power = digits.size() - 1;
+    std::string result(1, digits[0]);
+    result += '.';
+    result.append(digits, 1);
+    result.append(significant - digits.size(), '0');
+    result += "e+";
+    result += static_cast<char>('0' + power / 10);
+    result += static_cast<char>('0' + power % 10);
+    return result;
+}
+
+} // namespace
+
 std::string scientificText(double magnitude) {
+    if (magnitude < exactWholeLimit && magnitude == std::floor(magnitude)) {
+        return wholeScientificText(magnitude);
+    }
     std::array<char, 48> written{};
     std::snprintf(written.data(), written.size(), "%.*e", scientificDecimals, magnitude);
     // printf writes the locale's decimal point, which may be any text; it becomes '.' again.

@@ -100,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double raw = 0.0;
         std::memcpy(&raw, data, sizeof raw);
         checkScientificText(raw);
+        // Whole numbers take a way of their own.
+        checkScientificText(std::trunc(raw));
+        checkScientificText(std::trunc(std::fmod(raw, 1e17)));
     }
     if (size >= sizeof(float)) {
         float raw = 0.0F;
