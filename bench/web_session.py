@@ -6,12 +6,16 @@ screen, and the time from a key to its frame drawn and presented.
 
 Usage: bench/web_session.py SITE_FOLDER WEB_REFERENCE [runs of the load, default 20]"""
 
+import sys
+
+# The source tree stays as it is: no compiled modules beside these.
+sys.dont_write_bytecode = True
+
 import functools
 import gzip
 import http.server
 import os
 import statistics
-import sys
 import threading
 import time
 

@@ -9,9 +9,13 @@ touch keys play a site to its find; a waiting page runs no timer.
 Usage: page_test.py chromium|firefox SITE_FOLDER WEB_REFERENCE
 Exits 77 (skipped) where the browser is not installed."""
 
+import sys
+
+# The source tree stays as it is: no compiled modules beside these.
+sys.dont_write_bytecode = True
+
 import functools
 import http.server
-import sys
 import threading
 import time
 
@@ -237,6 +241,7 @@ def chromium_parity(chromium, site, reference, checker):
     game = open_game(chromium, checker, site.url)
     game.play(steps, expected)
     check_tones(game, tones)
+    check_idle(game)
     check(game.stored_best() == best + '\r\n', 'stored %r, the game %r' % (game.stored_best(), best))
     # A reload keeps the best game: the closing screen shows it.
     closing = reference.script('closing')
