@@ -24,8 +24,8 @@ int main() {
     for (;;) {
         vorna::Console console(devices);
         vorna::Game game(console, gameFolder);
+        // The game's last screen stays (endProgram presents it) until a key starts the next.
         vorna::runGame(game);
-        screen.present(console.screen(), console.cursor());
         // Keys typed before the end do not start the next game unseen.
         console.flushKeys();
         screen.showGameOver(true);

@@ -117,7 +117,6 @@ private:
                 return;
             }
             state_ = game.state;
-            device_.present(console.screen(), console.cursor());
             console.flushKeys();
             try {
                 device_.nextKey(vorna::noTimeLimit);
