@@ -13,15 +13,21 @@ mergeInto(LibraryManager.library, {
   vorna_page_wait: function(timeoutMs) {
     return Asyncify.handleSleep(function(wakeUp) {
       var timer = null;
-      vornaWait.finish = function() {
+      var finished = false;
+      var finish = function() {
+        if (finished) {
+          return;
+        }
+        finished = true;
         vornaWait.finish = null;
         if (timer !== null) {
           clearTimeout(timer);
         }
         wakeUp();
       };
+      vornaWait.finish = finish;
       if (timeoutMs >= 0) {
-        timer = setTimeout(function() { vornaWait.finish(); }, timeoutMs);
+        timer = setTimeout(finish, timeoutMs);
       }
     });
   },
