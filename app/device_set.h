@@ -2,8 +2,8 @@
 
 #include "app/options.h"
 #include "console/devices.h"
-#include "platform/sdl_library.h"
 
+#include <functional>
 #include <memory>
 
 namespace vorna {
@@ -19,8 +19,19 @@ public:
     virtual void close() = 0;
 };
 
-// `options.display` is the display chosen (chooseDisplay), not `automatic`. Throws
-// std::runtime_error when it cannot be opened. `sdl` must outlive the devices.
-std::unique_ptr<DeviceSet> makeDevices(const Options& options, SdlLibrary& sdl);
+// `options.display` is the display chosen (chooseDisplay), not `automatic`, and one this build
+// has. Throws std::runtime_error when it cannot be opened.
+std::unique_ptr<DeviceSet> makeDevices(const Options& options);
+
+// The factory of each back end, in a file of its own that only a build with the back end
+// compiles (terminal_devices.cpp, window_devices.cpp).
+std::unique_ptr<DeviceSet> makeTerminalDevices(const Options& options);
+std::unique_ptr<DeviceSet> makeWindowDevices(const Options& options);
+
+// The speaker of a run: the one `makeSound` makes, none with --mute; with --visual-bell each
+// tone also calls `flash`.
+std::unique_ptr<Speaker> makeSpeaker(const Options& options,
+                                     const std::function<std::unique_ptr<Speaker>()>& makeSound,
+                                     std::function<void()> flash);
 
 } // namespace vorna

@@ -1,6 +1,8 @@
 #include "app/display_choice.h"
 
+#if VORNA_TERMINAL_BUILT
 #include "platform/terminal/terminal.h"
+#endif
 
 #include <cstdlib>
 
@@ -9,6 +11,7 @@ namespace vorna {
 namespace {
 
 constexpr const char* noTerminal = "no terminal to play in";
+constexpr const char* noTerminalBuilt = "the terminal is not available in this build";
 constexpr const char* noWindow = "the window is not available in this build";
 constexpr const char* noDisplay = "no display to show the window on";
 
@@ -20,30 +23,36 @@ bool variableSet(const char* name) {
 } // namespace
 
 Surroundings lookAround() {
-    return {terminalToPlayOn().has_value(),
-            variableSet("WAYLAND_DISPLAY") || variableSet("DISPLAY")};
+#if VORNA_TERMINAL_BUILT
+    const bool terminal = terminalToPlayOn().has_value();
+#else
+    const bool terminal = false;
+#endif
+    return {terminal, variableSet("WAYLAND_DISPLAY") || variableSet("DISPLAY")};
 }
 
 DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
-                            bool windowInBuild) {
+                            BuiltDisplays built) {
     using Kind = Options::DisplayKind;
+    const DisplayChoice terminal{Kind::terminal, !built.terminal
+                                                     ? noTerminalBuilt
+                                                     : (surroundings.terminal ? "" : noTerminal)};
+    const DisplayChoice window{
+        Kind::window, !built.window ? noWindow : (surroundings.graphicalDisplay ? "" : noDisplay)};
     switch (requested) {
     case Kind::terminal:
-        break;
+        return terminal;
     case Kind::window:
-        if (!windowInBuild) {
-            return {Kind::window, noWindow};
-        }
-        return surroundings.graphicalDisplay ? DisplayChoice{Kind::window, {}}
-                                             : DisplayChoice{Kind::window, noDisplay};
+        return window;
     case Kind::automatic:
-        if (!surroundings.terminal && surroundings.graphicalDisplay && windowInBuild) {
-            return {Kind::window, {}};
-        }
         break;
     }
-    return surroundings.terminal ? DisplayChoice{Kind::terminal, {}}
-                                 : DisplayChoice{Kind::terminal, noTerminal};
+    // Without a terminal to play in, the window where it can show; failing both, the terminal's
+    // reason, unless the build has only the window.
+    if (terminal.refused() && !window.refused()) {
+        return window;
+    }
+    return built.terminal ? terminal : window;
 }
 
 } // namespace vorna

@@ -8,14 +8,19 @@ namespace vorna {
 
 // What the run finds around it to play on.
 struct Surroundings {
-    bool terminal = false;         // terminalToPlayOn() finds one
+    bool terminal = false;         // terminalToPlayOn() finds one (where the terminal is built)
     bool graphicalDisplay = false; // WAYLAND_DISPLAY or DISPLAY is set
 };
 
 Surroundings lookAround();
 
-// Whether this build has the window device; where it has not, --window is refused.
-inline constexpr bool windowBuilt = true;
+// The displays this build has: each back end is a CMake option (VORNA_TERMINAL, VORNA_SDL),
+// and a display that is not built is refused.
+struct BuiltDisplays {
+    bool terminal = true;
+    bool window = true;
+};
+inline constexpr BuiltDisplays builtDisplays{VORNA_TERMINAL_BUILT != 0, VORNA_SDL_BUILT != 0};
 
 // Where a run plays, or why it cannot play at all.
 struct DisplayChoice {
@@ -29,6 +34,6 @@ struct DisplayChoice {
 // redirected; without one, the window where there is a display to show it in. --window needs
 // a display.
 DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
-                            bool windowInBuild = windowBuilt);
+                            BuiltDisplays built = builtDisplays);
 
 } // namespace vorna

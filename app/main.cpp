@@ -4,7 +4,6 @@
 #include "app/player_folder.h"
 #include "console/console.h"
 #include "game/flow/game.h"
-#include "platform/sdl_library.h"
 #include "platform/signal_cleanup.h"
 
 #include <clocale>
@@ -41,11 +40,10 @@ int play(vorna::Options options) {
     }
     options.display = choice.display;
     std::filesystem::path folder;
-    vorna::SdlLibrary sdl;
     std::unique_ptr<vorna::DeviceSet> devices;
     try {
         folder = vorna::gameFolderFor(options);
-        devices = vorna::makeDevices(options, sdl);
+        devices = vorna::makeDevices(options);
     } catch (const std::exception& error) {
         return fail(error.what());
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +35,7 @@ Decimal decimalDigits(float value) {
     if (magnitude == 0.0) {
         return {"0", 0};
     }
-    // to_chars, unlike printf, ignores the locale, whose decimal point may be any text.
-    std::array<char, 40> text{};
-    std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::scientific,
-                  15);
+    const std::string text = scientificText(magnitude);
     // text is "d.ddddddddddddddde[+-]xx"
     Decimal decimal;
     decimal.digits.push_back(text[0]);
@@ -145,6 +141,56 @@ Mask readMask(std::string_view mask) {
 constexpr std::size_t percentOverflowLimit = 4;
 
 } // namespace
+
+namespace {
+
+// Whole numbers below this have at most 16 digits, all of them exact in the scientific text.
+constexpr double exactWholeLimit = 1e16;
+
+// The scientific text of a whole number below exactWholeLimit, from its own digits: the game's
+// figures are whole numbers, and this spares them printf.
+std::string wholeScientificText(double magnitude) {
+    const std::string digits = std::to_string(static_cast<long long>(magnitude));
+    const auto significant = static_cast<std::size_t>(scientificDecimals) + 1;
+    const std::size_t power = digits.size() - 1;
+    std::string result(1, digits[0]);
+    result += '.';
+    result.append(digits, 1);
+    result.append(significant - digits.size(), '0');
+    result += "e+";
+    result += static_cast<char>('0' + power / 10);
+    result += static_cast<char>('0' + power % 10);
+    return result;
+}
+
+} // namespace
+
+std::string scientificText(double magnitude) {
+    if (magnitude < exactWholeLimit && magnitude == std::floor(magnitude)) {
+        return wholeScientificText(magnitude);
+    }
+    std::array<char, 48> written{};
+    std::snprintf(written.data(), written.size(), "%.*e", scientificDecimals, magnitude);
+    // printf writes the locale's decimal point, which may be any text; it becomes '.' again.
+    const std::string_view text(written.data());
+    const std::size_t exponentAt = text.find('e');
+    const auto decimals = static_cast<std::size_t>(scientificDecimals);
+    std::string result(1, text[0]);
+    result += '.';
+    result += text.substr(exponentAt - decimals);
+    return result;
+}
+
+std::optional<float> nearestFloat(const std::string& digits, int exponent) {
+    // Digits and an exponent alone read alike in every locale.
+    const std::string spelled = digits + 'e' + std::to_string(exponent);
+    const float value = std::strtof(spelled.c_str(), nullptr);
+    // Beyond single precision strtof gives an infinity, or zero from digits that are not.
+    if (std::isinf(value) || value == 0.0F) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::string formatNumber(float value) {
     // A negative zero compares equal to zero and so gets the blank sign place.
@@ -325,23 +371,15 @@ std::optional<NumberScan> scanDecimal(Scanner& scan) {
     if (!significant) {
         return result;
     }
-    const std::string spelled = mantissa + 'e' + std::to_string(exponent - pointShift);
-    float value = 0.0F;
-    const auto [end, error] =
-        std::from_chars(spelled.data(), spelled.data() + spelled.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
+    const std::optional<float> value = nearestFloat(mantissa, exponent - pointShift);
+    if (!value) {
         // Too small for single precision reads as zero; too large is an overflow.
         if (leadingPosition + exponent > 0) {
             result.error = NumberError::overflow;
         }
         return result;
     }
-    if (std::isinf(value)) {
-        result.error = NumberError::overflow;
-        return result;
-    }
-    result.value = value;
+    result.value = *value;
     return result;
 }
 

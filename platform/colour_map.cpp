@@ -1,5 +1,6 @@
 #include "platform/colour_map.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vorna {
@@ -61,6 +62,15 @@ constexpr std::array<int, 16> pcToXterm256 = [] {
 }();
 
 } // namespace
+
+std::uint32_t oppositeColour(std::uint32_t rgb) {
+    const auto found = std::find(pcPalette.begin(), pcPalette.end(), rgb);
+    if (found == pcPalette.end()) {
+        return rgb;
+    }
+    const auto number = static_cast<std::size_t>(found - pcPalette.begin());
+    return pcPalette[number ^ (pcPalette.size() - 1)];
+}
 
 ColourDepth colourDepthFor(int colourCount) {
     if (colourCount >= 256) {

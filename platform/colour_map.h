@@ -16,6 +16,9 @@ inline constexpr std::array<std::uint32_t, 16> pcPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The colour that the visual bell shows for a PC colour: the one whose number is 15 less it.
+std::uint32_t oppositeColour(std::uint32_t rgb);
+
 // The RGB value of an xterm-256 colour from its colour cube (16-231) or grey ramp (232-255).
 std::uint32_t xterm256Rgb(int index);
 

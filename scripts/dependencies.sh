@@ -11,7 +11,11 @@ vorna_package_packages=(dpkg-dev file)
 # shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
     clang-format faketime shellcheck desktop-file-utils lintian binutils xvfb xdotool x11-apps
-    man-db groff-base mandoc devscripts appstream python3-pyte)
+    man-db groff-base mandoc devscripts appstream python3-pyte googletest chromium firefox-esr
+    python3-websocket)
+# The web build (emscripten, whose tools run on node) and serving it (python3 -m http.server).
+# shellcheck disable=SC2034
+vorna_web_packages=(emscripten nodejs python3)
 
 # Installs the given packages that are missing: with apt-get when run as root, otherwise prints
 # the exact command to run as root (through sudo where there is sudo) and fails.

@@ -1,6 +1,7 @@
 #include "platform/sound/audio_speaker.h"
 
 #include "platform/sdl_functions.h"
+#include "platform/sound/square_wave.h"
 
 #include <utility>
 #include <vector>
@@ -11,24 +12,8 @@ namespace {
 
 constexpr int wantedSampleRateHz = 44100;
 constexpr std::uint16_t bufferSamples = 512;
-// About a quarter of full scale: clearly heard, not harsh.
-constexpr std::int16_t toneAmplitude = 8000;
-constexpr int beepFrequencyHz = 800;
-constexpr auto beepDuration = std::chrono::milliseconds(150);
 
 } // namespace
-
-std::vector<std::int16_t> squareWave(int frequencyHz, int sampleRateHz, std::size_t count,
-                                     std::int16_t amplitude) {
-    std::vector<std::int16_t> samples(count);
-    // Half periods counted in whole numbers keep the pitch exact over a long tone.
-    const auto halfPeriods = 2LL * frequencyHz;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto half = static_cast<long long>(i) * halfPeriods / sampleRateHz;
-        samples[i] = half % 2 == 0 ? amplitude : static_cast<std::int16_t>(-amplitude);
-    }
-    return samples;
-}
 
 AudioSpeaker::AudioSpeaker(SdlLibrary& sdl, std::function<void()> ringBell,
                            std::chrono::milliseconds grace)
@@ -90,8 +75,8 @@ void AudioSpeaker::startTone(int frequencyHz, std::chrono::microseconds duration
         return;
     }
     const SdlFunctions& sdl = sdl_.functions();
-    const auto count = static_cast<std::size_t>(duration.count() * sampleRateHz_ / 1'000'000LL);
-    const auto samples = squareWave(frequencyHz, sampleRateHz_, count, toneAmplitude);
+    const auto samples =
+        squareWave(frequencyHz, sampleRateHz_, samplesFor(duration, sampleRateHz_), toneAmplitude);
     sdl.QueueAudio(device_, samples.data(),
                    static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t)));
     // A device opens paused; the queue is filled first so that the tone leads its first buffer.

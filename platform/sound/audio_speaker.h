@@ -2,12 +2,12 @@
 
 #include "console/devices.h"
 #include "platform/sdl_library.h"
+#include "platform/sound/square_wave.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace vorna {
 
@@ -56,10 +56,5 @@ private:
     bool unavailable_ = false;
     SteadyClock::time_point playedOutAt_{};
 };
-
-// The samples of a square wave: `count` samples at `sampleRateHz`, swinging between
-// +amplitude and -amplitude, starting high.
-std::vector<std::int16_t> squareWave(int frequencyHz, int sampleRateHz, std::size_t count,
-                                     std::int16_t amplitude);
 
 } // namespace vorna

@@ -20,6 +20,21 @@ public:
     std::optional<std::chrono::microseconds> settle() override { return std::nullopt; }
 };
 
+// The speaker of a build without sound: every tone and beep rings the display's bell, as where
+// no audio device opens. The console still times the tones.
+class BellSpeaker final : public Speaker {
+public:
+    explicit BellSpeaker(std::function<void()> ringBell) : ringBell_(std::move(ringBell)) {}
+
+    void startTone(int, std::chrono::microseconds) override { ringBell_(); }
+    void silence() override {}
+    void beep() override { ringBell_(); }
+    std::optional<std::chrono::microseconds> settle() override { return std::nullopt; }
+
+private:
+    std::function<void()> ringBell_;
+};
+
 // The speaker of --visual-bell: each tone and beep of `sound` also flashes the screen, for
 // players who cannot hear it.
 class VisualBell final : public Speaker {

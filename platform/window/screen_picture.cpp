@@ -25,8 +25,8 @@ bool blinks(const Cell& cell) {
 }
 
 bool anyCellBlinks(const Screen& screen) {
-    return std::ranges::any_of(screen, [](const auto& row) {
-        return std::ranges::any_of(row, [](const Cell& cell) { return blinks(cell); });
+    return std::any_of(screen.begin(), screen.end(), [](const auto& row) {
+        return std::any_of(row.begin(), row.end(), [](const Cell& cell) { return blinks(cell); });
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/deadline.h"
+#include "platform/idling_clock.h"
 #include "platform/sdl_library.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
@@ -19,7 +21,7 @@ namespace vorna {
 // blinking and no cursor, events alone wake it. A resized or uncovered window is shown again
 // at once. Once the player has closed the window, nextKey and present throw DeviceLost. While
 // the window is open, a signal that ends the process removes the files marked for it.
-class Window final : public Display, public Keyboard {
+class Window final : public Display, public Keyboard, public Idler {
 public:
     // Starts SDL's video through its owner and opens the window; `clock` times the phases.
     // Throws std::runtime_error when no window opens.
@@ -32,7 +34,7 @@ public:
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
 
     // Lets `duration` pass with the window kept up to date; keys wait in its queue.
-    void idleFor(std::chrono::microseconds duration);
+    void idleFor(std::chrono::microseconds duration) override;
     // Shows the picture inverted for a moment: the visual bell.
     void flash();
     // Closes the window and stops SDL's video; further calls do nothing.
@@ -68,24 +70,5 @@ private:
     bool presented_ = false;
     std::optional<Time> flashEnds_;
 };
-
-// The run's clock while it plays in a window: the time of `time`, and sleeps during which the
-// window stays up to date and keys wait in its queue.
-class WindowClock final : public Clock {
-public:
-    WindowClock(Window& window, Clock& time) : window_(window), time_(time) {}
-
-    TimeOfDay timeOfDay() override { return time_.timeOfDay(); }
-    std::chrono::microseconds now() override { return time_.now(); }
-    void sleepFor(std::chrono::microseconds duration) override { window_.idleFor(duration); }
-
-private:
-    Window& window_;
-    Clock& time_;
-};
-
-// The time `timeout` after `now`; std::nullopt (never) for a time-out too long to count.
-std::optional<std::chrono::microseconds> deadlineAfter(std::chrono::microseconds now,
-                                                       std::chrono::milliseconds timeout);
 
 } // namespace vorna

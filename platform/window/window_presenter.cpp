@@ -19,15 +19,6 @@ constexpr int bytesPerPixel = sizeof(std::uint32_t);
 
 } // namespace
 
-std::uint32_t oppositeColour(std::uint32_t rgb) {
-    const auto found = std::ranges::find(pcPalette, rgb);
-    if (found == pcPalette.end()) {
-        return rgb;
-    }
-    const auto number = static_cast<std::size_t>(found - pcPalette.begin());
-    return pcPalette[number ^ (pcPalette.size() - 1)];
-}
-
 WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library, int widthPx,
                                                int heightPx) {
     if (!library.running(SdlLibrary::Subsystem::video)) {

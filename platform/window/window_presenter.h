@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/devices.h"
+#include "platform/colour_map.h"
 #include "platform/sdl_library.h"
 #include "platform/window/screen_picture.h"
 
@@ -65,8 +66,5 @@ struct WindowPresenter::Opening {
     std::unique_ptr<WindowPresenter> presenter; // empty when no window opened
     std::string error;
 };
-
-// The colour that the visual bell shows for a PC colour: the one whose number is 15 less it.
-std::uint32_t oppositeColour(std::uint32_t rgb);
 
 } // namespace vorna

@@ -25,6 +25,7 @@ constexpr Surroundings nothing{false, false};
 constexpr const char* noTerminal = "no terminal to play in";
 constexpr const char* noWindow = "the window is not available in this build";
 constexpr const char* noDisplay = "no display to show the window on";
+constexpr const char* noTerminalBuilt = "the terminal is not available in this build";
 
 TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
     const std::vector<ChoiceCase> cases = {
@@ -47,7 +48,7 @@ TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
     };
     for (const ChoiceCase& entry : cases) {
         const DisplayChoice choice =
-            chooseDisplay(entry.requested, entry.surroundings, entry.windowInBuild);
+            chooseDisplay(entry.requested, entry.surroundings, {true, entry.windowInBuild});
         const std::string where = "requested " + std::to_string(static_cast<int>(entry.requested)) +
                                   ", terminal " + std::to_string(entry.surroundings.terminal) +
                                   ", display " +
@@ -58,6 +59,23 @@ TEST(DisplayChoice, TheTerminalWinsAndWithoutOneTheWindowWhereADisplayIs) {
         if (!choice.refused()) {
             EXPECT_EQ(choice.display, entry.display) << where;
         }
+    }
+}
+
+TEST(DisplayChoice, ABuildWithoutTheTerminalPlaysInTheWindowOrSaysWhyNot) {
+    constexpr BuiltDisplays windowOnly{false, true};
+    const std::vector<ChoiceCase> cases = {
+        {Kind::automatic, terminalAndDisplay, true, Kind::window, ""},
+        {Kind::automatic, terminalOnly, true, Kind::window, noDisplay},
+        {Kind::terminal, terminalAndDisplay, true, Kind::terminal, noTerminalBuilt},
+        {Kind::window, displayOnly, true, Kind::window, ""},
+    };
+    for (const ChoiceCase& entry : cases) {
+        const DisplayChoice choice = chooseDisplay(entry.requested, entry.surroundings, windowOnly);
+        const std::string where = "requested " + std::to_string(static_cast<int>(entry.requested)) +
+                                  ", terminal " + std::to_string(entry.surroundings.terminal);
+        EXPECT_EQ(choice.refusal, entry.refusal) << where;
+        EXPECT_EQ(choice.display, entry.display) << where;
     }
 }
 

@@ -27,6 +27,9 @@ namespace {
 std::size_t allocatedBytes() {
 #if defined(VORNA_ASAN_ALLOCATOR)
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(__EMSCRIPTEN__)
+    // emscripten's allocator has the older form only.
+    return static_cast<std::size_t>(mallinfo().uordblks);
 #else
     return mallinfo2().uordblks;
 #endif

@@ -123,8 +123,8 @@ int inChild(const std::function<int()>& body) {
 bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable) {
     constexpr uid_t nobody = 65534;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        const bool stays =
-            std::ranges::find(writable, entry.path().filename().string()) != writable.end();
+        const bool stays = std::find(writable.begin(), writable.end(),
+                                     entry.path().filename().string()) != writable.end();
         if (entry.is_regular_file() && ::chmod(entry.path().c_str(), stays ? 0666 : 0444) != 0) {
             return false;
         }

@@ -40,7 +40,8 @@ PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& pictur
             const bool inside =
                 x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
             mismatch.outsideNotBlack += !inside && colour != 0;
-            mismatch.notPcColour += std::ranges::find(pcPalette, colour) == pcPalette.end();
+            mismatch.notPcColour +=
+                std::find(pcPalette.begin(), pcPalette.end(), colour) == pcPalette.end();
             if (!inside) {
                 continue;
             }

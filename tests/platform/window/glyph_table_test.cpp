@@ -43,7 +43,7 @@ TEST(GlyphTable, EveryByteHasTheGlyphItsFontsGive) {
 }
 
 bool isBlank(const Glyph& glyph) {
-    return std::ranges::all_of(glyph, [](std::uint8_t row) { return row == 0; });
+    return std::all_of(glyph.begin(), glyph.end(), [](std::uint8_t row) { return row == 0; });
 }
 
 TEST(GlyphTable, OnlyTheBlankBytesAreBlank) {
@@ -83,13 +83,13 @@ TEST(GlyphTable, BlocksHaveTheirExactShapes) {
 TEST(GlyphTable, LinesRunAcrossAndDownTheWholeCell) {
     // 196: one row across the cell, nothing else.
     const Glyph& across = pcGlyphs()[196];
-    EXPECT_EQ(std::ranges::count(across, 0xFF), 1);
-    EXPECT_EQ(std::ranges::count(across, 0x00), glyphHeightPx - 1);
+    EXPECT_EQ(std::count(across.begin(), across.end(), 0xFF), 1);
+    EXPECT_EQ(std::count(across.begin(), across.end(), 0x00), glyphHeightPx - 1);
     // 179 and 186: the same pixels in every row, from the top to the bottom.
     for (const int byte : {179, 186}) {
         const Glyph& down = pcGlyphs()[byte];
         EXPECT_NE(down[0], 0) << "byte " << byte;
-        EXPECT_EQ(std::ranges::count(down, down[0]), glyphHeightPx) << "byte " << byte;
+        EXPECT_EQ(std::count(down.begin(), down.end(), down[0]), glyphHeightPx) << "byte " << byte;
     }
     // 177, the middle shade: half the pixels, none beside a set one in its row.
     const Glyph& shade = pcGlyphs()[177];

@@ -1,6 +1,7 @@
 #include "platform/window/glyphs.h"
 #include "platform/window/screen_picture.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -237,7 +238,9 @@ TEST(ScreenPicture, EachFrameRedrawsOnlyWhatChanged) {
         // What was left alone is still right: the picture is the one a first frame would draw.
         ScreenPicture whole;
         whole.draw(frame.screen, frame.cursor, frame.phase);
-        EXPECT_TRUE(std::ranges::equal(picture.pixels(), whole.pixels())) << what;
+        EXPECT_TRUE(std::equal(picture.pixels().begin(), picture.pixels().end(),
+                               whole.pixels().begin(), whole.pixels().end()))
+            << what;
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F(WindowDevice, KeysArriveInTheOrderTypedAndTheWindowSwitchesToTheFullScree
 }
 
 TEST_F(WindowDevice, KeysTypedDuringASleepWaitForTheGame) {
-    WindowClock clock(*window_, clock_);
+    IdlingClock clock(*window_, clock_);
     window_->present(briefingLike(), {});
     pushKey(SDLK_p);
     pushText("p");

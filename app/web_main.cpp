@@ -1,0 +1,36 @@
+// The game in a web page: the web back end's devices and the game's files in the page's own
+// folder. A page has no system to return to, so games follow one another: after the closing
+// screen, or a fatal report, the page shows the final screen and a key starts a new game.
+#include "console/console.h"
+#include "game/flow/game.h"
+#include "platform/web/web_screen.h"
+#include "platform/web/web_speaker.h"
+
+#include <chrono>
+
+namespace {
+
+// Where the page's files are packed (the link options' --preload-file).
+constexpr const char* gameFolder = "/vorna";
+
+} // namespace
+
+int main() {
+    vorna::PageClock time;
+    vorna::WebScreen screen(time);
+    vorna::IdlingClock clock(screen, time);
+    vorna::WebSpeaker speaker(time, [&screen] { screen.flash(); });
+    const vorna::Devices devices{screen, screen, speaker, clock};
+    for (;;) {
+        vorna::Console console(devices);
+        vorna::Game game(console, gameFolder);
+        // The game's last screen stays (endProgram presents it) until a key starts the next.
+        vorna::runGame(game);
+        // Keys typed before the end do not start the next game unseen.
+        console.flushKeys();
+        screen.showGameOver(true);
+        while (!screen.nextKey(vorna::noTimeLimit)) {
+        }
+        screen.showGameOver(false);
+    }
+}

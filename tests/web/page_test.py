@@ -1,0 +1,433 @@
+#!/usr/bin/python3
+"""The game's web page in real browsers, headless: the same key scripts as the game on the
+scripted device give the same 80x25 cells after every key, read back from the canvas by the
+glyph table; the tones are the same; the best-game file survives a reload and two tabs ending
+together keep the higher result; storage the browser refuses gives the game's own report; keys
+typed ahead all count; the settings in the address mute the tones and flash the picture; the
+touch keys play a site to its find; a waiting page runs no timer.
+
+Usage: page_test.py chromium|firefox SITE_FOLDER WEB_REFERENCE
+Exits 77 (skipped) where the browser is not installed."""
+
+import sys
+
+# The source tree stays as it is: no compiled modules beside these.
+sys.dont_write_bytecode = True
+
+import functools
+import http.server
+import threading
+import time
+
+import browser
+import screens
+
+SKIPPED = 77
+SCREEN_WAIT_S = 15
+# Longer than the report's pause before it takes a key, and than the page's own turn.
+ANSWER_DELAY_S = 1.5
+
+# Run in every document before the page's own scripts: the time of day stands at noon, as in
+# the reference game, and what the page asks of the browser's timers and audio is counted.
+BEFORE_PAGE = '''(() => {
+  const RealDate = Date;
+  const noon = new RealDate(2026, 0, 1, 12, 0, 0, 0).getTime();
+  class FrozenDate extends RealDate {
+    constructor(...args) {
+      if (args.length === 0) {
+        super(noon);
+      } else {
+        super(...args);
+      }
+    }
+    static now() {
+      return noon;
+    }
+  }
+  window.Date = FrozenDate;
+  const record = window.vornaRecord = { timers: 0, tones: [], contexts: [], wholePictures: 0 };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (args[5] === 720 && args[6] === 400) {
+      record.wholePictures += 1;
+    }
+    return put.apply(this, args);
+  };
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const original = window[name];
+    window[name] = function (...args) {
+      record.timers += 1;
+      return original.apply(this, args);
+    };
+  }
+  const RealContext = window.AudioContext;
+  window.AudioContext = class extends RealContext {
+    constructor(...args) {
+      super(...args);
+      record.contexts.push(this);
+    }
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    const samples = this.buffer.getChannelData(0);
+    let changes = 0;
+    let peak = 0;
+    for (let i = 0; i < samples.length; ++i) {
+      peak = Math.max(peak, Math.abs(samples[i]));
+      if (i > 0 && (samples[i] > 0) !== (samples[i - 1] > 0)) {
+        changes += 1;
+      }
+    }
+    record.tones.push({ rate: this.buffer.sampleRate, length: samples.length, changes, peak });
+    return start.apply(this, args);
+  };
+})();'''
+
+# The browser's storage refusing the game's file: full, or refused outright (a private window).
+STORAGE_FULL = '''(() => {
+  IDBObjectStore.prototype.put = function () {
+    throw new DOMException('The storage is full', 'QuotaExceededError');
+  };
+})();'''
+STORAGE_REFUSED = '''(() => {
+  IDBFactory.prototype.open = function () {
+    throw new DOMException('Storage is not allowed here', 'SecurityError');
+  };
+})();'''
+
+STORED_BEST = '''new Promise((resolve) => {
+  const opening = indexedDB.open('vorna');
+  // Reading makes no database where the page has none yet.
+  opening.onupgradeneeded = () => opening.transaction.abort();
+  opening.onsuccess = () => {
+    const database = opening.result;
+    if (!database.objectStoreNames.contains('files')) {
+      resolve(null);
+      return;
+    }
+    const reading = database.transaction('files').objectStore('files').get('VORNA.TOP');
+    reading.onsuccess = () => resolve(reading.result ? new TextDecoder().decode(reading.result)
+                                                     : null);
+  };
+  opening.onerror = () => resolve(null);
+})'''
+
+# Holds the page's lock on the best-game file until released, as a game ending in another tab.
+HOLD_LOCK = '''new Promise((held) => {
+  navigator.locks.request('vorna:VORNA.TOP', () => {
+    held(true);
+    return new Promise((release) => { window.releaseBestLock = release; });
+  });
+})'''
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Site:
+    """The site folder served on 127.0.0.1 by a static web server, as any host would."""
+
+    def __init__(self, folder):
+        handler = functools.partial(_QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = 'http://127.0.0.1:%d/' % self.server.server_address[1]
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+class Game:
+    """One tab playing the page, checked against the reference step by step."""
+
+    def __init__(self, page, checker):
+        self.page = page
+        self.checker = checker
+
+    def pixels(self):
+        return self.page.evaluate(screens.READ_CANVAS)
+
+    def wait_for(self, screen, what):
+        deadline = time.monotonic() + SCREEN_WAIT_S
+        while True:
+            pixels = self.pixels()
+            wrong = self.checker.mismatches(screen, pixels)
+            if not wrong:
+                return
+            if time.monotonic() >= deadline:
+                raise Failure('%s: %d cells differ, first at row %d, column %d\n%s' % (
+                    what, len(wrong), wrong[0][0] + 1, wrong[0][1] + 1,
+                    self.describe(screen, pixels, wrong)))
+            time.sleep(0.02)
+
+    def describe(self, screen, pixels, wrong):
+        seen = self.checker.read(pixels)
+        rows = sorted({row for row, _ in wrong})[:6]
+        return '\n'.join('row %2d expected: %s\nrow %2d seen:     %s' % (
+            row + 1, screen.text(row), row + 1, seen[row]) for row in rows)
+
+    def play(self, steps, expected, press=None):
+        """Presses each step and waits for its screen; `press` presses a key its own way."""
+        press = press or self.page.press
+        self.wait_for(expected[0], 'before the first key')
+        for number, (answer, key) in enumerate(steps, start=1):
+            if answer:
+                time.sleep(ANSWER_DELAY_S)
+            press(key)
+            self.wait_for(expected[number], 'after key %d (%s)' % (number, key))
+
+    def stored_best(self):
+        return self.page.evaluate(STORED_BEST)
+
+    def row_text(self, row):
+        return self.checker.read(self.pixels())[row - 1]
+
+
+def check_tones(game, expected):
+    played = game.page.evaluate('window.vornaRecord.tones')
+    check(len(played) == len(expected),
+          'the page played %d tones, the game %d' % (len(played), len(expected)))
+    for (frequency, duration_us), tone in zip(expected, played):
+        seconds = tone['length'] / tone['rate']
+        check(abs(seconds * 1e6 - duration_us) <= 1e6 / tone['rate'] + 1,
+              'a tone of %d us lasted %.0f us' % (duration_us, seconds * 1e6))
+        heard = tone['changes'] / 2 / seconds
+        check(abs(heard - frequency) <= frequency * 0.02 + 1,
+              'a tone of %d Hz sounded at %.1f Hz' % (frequency, heard))
+        check(abs(tone['peak'] - 8000 / 32768) < 1e-3, 'a tone at %.3f of full scale' % tone['peak'])
+
+
+def check_idle(game):
+    """Waiting for a key, once the tones have played out: no timer, the audio suspended."""
+    time.sleep(1.0)
+    before = game.page.evaluate('window.vornaRecord.timers')
+    time.sleep(2.0)
+    after = game.page.evaluate('window.vornaRecord.timers')
+    check(after == before, 'the waiting page set %d timers in 2 s' % (after - before))
+    states = game.page.evaluate('window.vornaRecord.contexts.map((context) => context.state)')
+    check(all(state != 'running' for state in states),
+          'the audio context still runs while the game waits: %s' % states)
+
+
+def open_game(chromium, checker, url, *scripts):
+    page = chromium.new_page()
+    for script in (BEFORE_PAGE,) + scripts:
+        page.before_each_document(script)
+    page.navigate(url)
+    return Game(page, checker)
+
+
+def clear_storage(chromium, site):
+    page = chromium.new_page()
+    page.send('Storage.clearDataForOrigin', origin=site.url.rstrip('/'), storageTypes='all')
+    page.close()
+
+
+def chromium_parity(chromium, site, reference, checker):
+    steps = reference.script('parity')
+    expected, tones, best = reference.play(steps)
+    game = open_game(chromium, checker, site.url)
+    game.play(steps, expected)
+    check_tones(game, tones)
+    check_idle(game)
+    check(game.stored_best() == best + '\r\n', 'stored %r, the game %r' % (game.stored_best(), best))
+    # A reload keeps the best game: the closing screen shows it.
+    closing = reference.script('closing')
+    expected, _, _ = reference.play(closing, best)
+    game.page.reload()
+    game.play(closing, expected)
+    game.page.close()
+
+
+def chromium_burst(chromium, site, reference, checker):
+    clear_storage(chromium, site)
+    steps = reference.script('burst')
+    expected, _, _ = reference.play(steps)
+    game = open_game(chromium, checker, site.url)
+    game.wait_for(expected[0], 'before the first key')
+    for _, key in steps:
+        game.page.press(key)
+    game.wait_for(expected[-1], 'after %d keys typed ahead' % len(steps))
+    check_idle(game)
+    game.page.close()
+
+
+def chromium_two_tabs(chromium, site, reference, checker):
+    clear_storage(chromium, site)
+    # One tab digs a block (21 squares, $756) and one does not; both then end together, while
+    # a third holds the lock, so that both wait for it and then update one after the other.
+    digging = [(False, 'Space'), (False, 's')]
+    idle = [(False, 'Space')]
+    tabs = []
+    for steps in (digging, idle):
+        expected, _, _ = reference.play(steps)
+        tab = open_game(chromium, checker, site.url)
+        tab.play(steps, expected)
+        tabs.append(tab)
+    holder = chromium.new_page()
+    holder.navigate(site.url)
+    check(holder.evaluate(HOLD_LOCK), 'the lock was not taken')
+    for tab in tabs:
+        tab.page.press('Escape')
+    time.sleep(1.0)
+    check(tabs[1].stored_best() is None, 'a tab updated the best game while the lock was held')
+    holder.evaluate('window.releaseBestLock()')
+    for tab in tabs:
+        deadline = time.monotonic() + SCREEN_WAIT_S
+        while 'Press any key' not in tab.row_text(12) and time.monotonic() < deadline:
+            time.sleep(0.05)
+    check(tabs[0].stored_best() == '25000\r\n', 'stored %r' % tabs[0].stored_best())
+    check('$25,000' in tabs[1].row_text(10), 'the idle tab shows %r' % tabs[1].row_text(10))
+    for page in [tab.page for tab in tabs] + [holder]:
+        page.close()
+
+
+def chromium_refused_storage(chromium, site, reference, checker):
+    clear_storage(chromium, site)
+    closing = reference.script('closing')
+    expected, _, best = reference.play(closing)
+    game = open_game(chromium, checker, site.url)
+    game.play(closing, expected)
+    game.page.close()
+    for refusal, message in ((STORAGE_FULL, 'Disk full in module VORNA    at address'),
+                             (STORAGE_REFUSED, 'Path/File access error in module VORNA    at')):
+        game = open_game(chromium, checker, site.url, refusal)
+        game.wait_for(expected[0], 'before the first key')
+        for _, key in closing:
+            game.page.press(key)
+        deadline = time.monotonic() + SCREEN_WAIT_S
+        while not any(message in line for line in game.checker.read(game.pixels())):
+            check(time.monotonic() < deadline, 'no report "%s": %s' % (
+                message, '\n'.join(game.checker.read(game.pixels()))))
+            time.sleep(0.05)
+        game.page.close()
+        reader = open_game(chromium, checker, site.url)
+        check(reader.stored_best() == best + '\r\n',
+              'the stored best is %r after a refusal' % reader.stored_best())
+        reader.page.close()
+
+
+def chromium_settings(chromium, site, reference, checker):
+    """?mute and ?visual-bell: the refusal tone at the edge of the dig area sounds nothing and
+    flashes the picture, inverted and back."""
+    clear_storage(chromium, site)
+    steps = [(False, 'Space'), (False, 'Up')]
+    expected, tones, _ = reference.play(steps)
+    check(len(tones) == 1, 'the game sounded %d tones at the edge' % len(tones))
+    game = open_game(chromium, checker, site.url + '?mute&visual-bell')
+    check(game.page.evaluate("document.getElementById('mute').checked && "
+                             "document.getElementById('visual-bell').checked"),
+          'the page does not show the settings of its address')
+    game.play(steps, expected)
+    deadline = time.monotonic() + SCREEN_WAIT_S
+    while game.page.evaluate('window.vornaRecord.wholePictures') < 2:
+        check(time.monotonic() < deadline, 'the picture did not flash')
+        time.sleep(0.05)
+    time.sleep(0.5)
+    check(game.page.evaluate('window.vornaRecord.tones.length') == 0, 'a muted page sounded')
+    game.page.close()
+
+
+# Touch keys by the key they send.
+TOUCH_KEYS = {'Up': 'ArrowUp', 'Down': 'ArrowDown', 'Left': 'ArrowLeft', 'Right': 'ArrowRight'}
+
+
+def chromium_touch(chromium, site, reference, checker):
+    clear_storage(chromium, site)
+    steps = reference.script('touch')
+    expected, _, _ = reference.play(steps)
+    page = chromium.new_page()
+    page.send('Emulation.setDeviceMetricsOverride', width=390, height=844,
+              deviceScaleFactor=3, mobile=True)
+    page.send('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+    page.before_each_document(BEFORE_PAGE)
+    page.navigate(site.url)
+    check(page.evaluate("document.body.classList.contains('touch')"),
+          'no touch keys on a touch screen')
+    game = Game(page, checker)
+
+    def tap(key):
+        name = TOUCH_KEYS.get(key, key)
+        where = page.evaluate('''(() => {
+          const box = document.querySelector('#touch-keys button[data-key="%s"]')
+                              .getBoundingClientRect();
+          return box.width > 0 ? [box.x + box.width / 2, box.y + box.height / 2] : null;
+        })()''' % name)
+        check(where is not None, 'the touch key %s is not shown' % name)
+        point = [{'x': where[0], 'y': where[1]}]
+        page.send('Input.dispatchTouchEvent', type='touchStart', touchPoints=point)
+        page.send('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
+
+    game.play(steps, expected, tap)
+    page.close()
+
+
+def run_chromium(site, reference, checker):
+    chromium = browser.Chromium()
+    try:
+        for check_page in (chromium_parity, chromium_burst, chromium_two_tabs,
+                           chromium_refused_storage, chromium_settings, chromium_touch):
+            started = time.monotonic()
+            check_page(chromium, site, reference, checker)
+            print('chromium: %s passed (%.1f s)' % (check_page.__name__[9:],
+                                                    time.monotonic() - started))
+    finally:
+        chromium.close()
+
+
+def run_firefox(site, reference, checker):
+    """The picture, the keys and the storage: a site played to its find with the keyboard,
+    the closing screen, and the best game kept over a reload."""
+    firefox = browser.Firefox()
+    try:
+        steps = reference.script('touch') + [(False, 'Enter'), (False, 'Escape')]
+        expected, _, best = reference.play(steps)
+        game = open_game(firefox, checker, site.url)
+        game.play(steps, expected)
+        check(game.stored_best() == best + '\r\n', 'stored %r, the game %r' % (
+            game.stored_best(), best))
+        print('firefox: a site played to its find and the closing screen passed')
+        closing = reference.script('closing')
+        expected, _, _ = reference.play(closing, best)
+        game.page.reload()
+        game.play(closing, expected)
+        print('firefox: the best game kept over a reload passed')
+    finally:
+        firefox.close()
+
+
+def main(arguments):
+    if len(arguments) != 3 or arguments[0] not in ('chromium', 'firefox'):
+        print(__doc__, file=sys.stderr)
+        return 2
+    which, folder, binary = arguments
+    reference = screens.Reference(binary)
+    checker = screens.Checker(reference.glyphs)
+    site = Site(folder)
+    try:
+        (run_chromium if which == 'chromium' else run_firefox)(site, reference, checker)
+    except browser.BrowserMissing as missing:
+        print('skipped: %s' % missing)
+        return SKIPPED
+    except Failure as failure:
+        print('%s: FAILED: %s' % (which, failure))
+        return 1
+    finally:
+        site.close()
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
