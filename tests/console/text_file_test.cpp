@@ -459,7 +459,7 @@ TEST_F(LimitedTextFileTest, ADiskFullAtClosingKeepsTheOldFile) {
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }
 
-TEST_F(LimitedTextFileTest, NoDescriptorLeftMeansTooManyFilesForWriting) {
+TEST_F(LimitedTextFileTest, NoDescriptorLeftIsTooManyFiles) {
 #if defined(VORNA_SANITIZE)
     // The sanitizer runtime checks a thrown object's type through a pipe of its own, which a
     // process without descriptors cannot make.
@@ -469,8 +469,9 @@ TEST_F(LimitedTextFileTest, NoDescriptorLeftMeansTooManyFilesForWriting) {
     limit(RLIMIT_NOFILE, 0);
     EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::writing); }),
               ErrorCode::tooManyFiles);
+    // The file is there: it is the descriptors that ran out.
     EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::reading); }),
-              ErrorCode::fileNotFound);
+              ErrorCode::tooManyFiles);
     restore();
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }

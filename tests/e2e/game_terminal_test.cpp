@@ -269,6 +269,9 @@ struct FatalCase {
     std::vector<std::string> keys;
     ErrorCode code;
     FailurePoint where;
+    // The file the error concerns, which the line on stderr names with its folder.
+    const char* file;
+    const char* errorOutput;
 };
 
 void PrintTo(const FatalCase& fatal, std::ostream* out) {
@@ -302,7 +305,8 @@ TEST_P(FatalReport, TheReportWaitsForAKeyThenTheGameEndsWithStatus1) {
     EXPECT_EQ(game_->errorOutput(), "");
 
     EXPECT_EQ(answerUntilExit(), 1);
-    EXPECT_EQ(game_->errorOutput(), line + "\n");
+    EXPECT_EQ(game_->errorOutput(), std::string("vorna: ") + fatal.file + " in " +
+                                        folder_.game().string() + ": " + fatal.errorOutput + "\n");
     expectTerminalGivenBack();
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), best);
 }
@@ -313,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const GameFolder& folder) { folder.removeFile("VORNA.S1"); },
                                 {},
                                 ErrorCode::fileNotFound,
-                                FailurePoint::openTextFile},
+                                FailurePoint::openTextFile,
+                                "VORNA.S1",
+                                "file not found"},
                       FatalCase{"ShortTemplate",
                                 [](const GameFolder& folder) {
                                     folder.writeFile("VORNA.SCR",
@@ -321,12 +327,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 {},
                                 ErrorCode::inputPastEndOfFile,
-                                FailurePoint::readField},
+                                FailurePoint::readField,
+                                "VORNA.SCR",
+                                "input past end of file"},
                       FatalCase{"EmptyBestGameFile",
                                 [](const GameFolder& folder) { folder.writeFile("VORNA.TOP", ""); },
                                 {"Space", "Escape"},
                                 ErrorCode::inputPastEndOfFile,
-                                FailurePoint::readField}),
+                                FailurePoint::readField,
+                                "VORNA.TOP",
+                                "input past end of file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

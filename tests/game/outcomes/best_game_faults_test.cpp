@@ -100,7 +100,8 @@ TEST(BestGameRewrite, ALeftoverOfAKilledRewriteGoesAtTheNextOne) {
         return ending.endGame();
     });
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(entriesIn(folder), gameFileCount + 1) << "the killed rewrite left its file";
+    ASSERT_EQ(entriesIn(folder), gameFileCount + 2) << "the killed rewrite left its file and "
+                                                       "the lock's";
     ending.fixture.game.state.wealth = 32000;
     EXPECT_EQ(ending.endGame(), 0);
     EXPECT_EQ(folder.readFile("VORNA.TOP"), "32000\r\n");
