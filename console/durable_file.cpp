@@ -557,13 +557,8 @@ void waitForTurn(std::chrono::steady_clock::time_point deadline,
 // flock has no time limit of its own, so a wait is a bounded series of attempts.
 void UpdateLock::State::takeLockFile(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-        DescriptorGuard descriptor(::open(
-            lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+        DescriptorGuard descriptor;
         struct stat opened {};
-        if (descriptor.get() < 0 || ::fstat(descriptor.get(), &opened) != 0 ||
-            !S_ISREG(opened.st_mode)) {
-            return;
-        }
         // A holder before this one may have removed the file, and the next made a new one,
         // while this game waited on the old: held, the file must still be the one the name
         // stands for.
@@ -577,8 +572,21 @@ void UpdateLock::State::takeLockFile(std::chrono::steady_clock::time_point deadl
             }
         };
         std::optional<bool> locked;
-        while ((locked = tryLock(descriptor.get(), hold)) == false) {
+        {
+            // Made, and at once locked and marked where no other game holds it, with the
+            // signals held: a signal never leaves a lock file that nobody holds.
+            const SignalsHeld held;
+            descriptor.reset(::open(
+                lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+            if (descriptor.get() < 0 || ::fstat(descriptor.get(), &opened) != 0 ||
+                !S_ISREG(opened.st_mode)) {
+                return;
+            }
+            locked = tryLock(descriptor.get(), hold);
+        }
+        while (locked == false) {
             waitForTurn(deadline, lockPath);
+            locked = tryLock(descriptor.get(), hold);
         }
         if (!locked) {
             return;
@@ -597,9 +605,10 @@ void UpdateLock::State::takeFolder(const std::filesystem::path& path,
     if (descriptor.get() < 0) {
         return;
     }
-    std::optional<bool> locked;
-    while ((locked = tryLock(descriptor.get(), [] {})) == false) {
+    std::optional<bool> locked = tryLock(descriptor.get(), [] {});
+    while (locked == false) {
         waitForTurn(deadline, path);
+        locked = tryLock(descriptor.get(), [] {});
     }
     if (locked) {
         folder.reset(descriptor.release());
