@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorna::e2e {
@@ -54,6 +55,23 @@ TEST_F(GameTerminal, ANormalEndGivesTheTerminalBack) {
     startToPlay();
     endNormally();
     expectTerminalGivenBack();
+}
+
+// 200 moves that are refused at the start, each with its tone, then Esc, typed in one go: the
+// type-ahead queue holds only 15 of them and the Esc is lost with the rest, so the game is
+// still for Esc again within two seconds, where all 200 tones would have taken 22.
+TEST_F(GameTerminal, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
+    startToPlay();
+    std::vector<std::string> keys(200, "Left");
+    keys.push_back("Escape");
+    game_->keys(keys);
+    // Seventeen tones of 113 ms: the two before the queue filled, then the queue.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(game_->text(22, 71, 9), openingMoney) << screen();
+    game_->keys({"Escape"});
+    ASSERT_TRUE(game_->waitForTextAt(6, 30, "THANKS FOR PLAYING!", 2s)) << screen();
+    game_->keys({"Space"});
+    EXPECT_EQ(game_->waitForExit(), 0);
 }
 
 // Redirected, standard input and output are left alone: the game plays on the terminal it
