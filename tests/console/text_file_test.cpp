@@ -2,6 +2,7 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -418,6 +420,51 @@ TEST_F(TextFileTest, TheUpdateLockHoldsTheFolderOfTheRealFileUntilItGoes) {
     EXPECT_FALSE(lockedElsewhere(elsewhere.path()));
     EXPECT_FALSE(std::filesystem::exists(lockFile));
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+}
+
+// Where the folder cannot be listed, the lock file alone holds: a game that waited on it while
+// its holder removed it takes the lock on the file that the name stands for by then, so that a
+// game coming after waits for it.
+TEST_F(TextFileTest, AGameThatWaitedOnARemovedLockFileHoldsTheNewOne) {
+    const int status = vorna::testing::inChild([&] {
+        constexpr uid_t nobody = 65534;
+        folder.writeFile("TOP", "1\r\n");
+        if (::geteuid() == 0 && (::chown(folder.path().c_str(), nobody, nobody) != 0 ||
+                                 ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            return 64;
+        }
+        ::chmod(folder.path().c_str(), 0333);
+        const std::filesystem::path top = folder.path() / "TOP";
+        std::optional<UpdateLock> first(takeUpdateLock(top, std::chrono::seconds(5)));
+        std::atomic<bool> secondHeld = false;
+        std::thread second([&] {
+            const UpdateLock lock = takeUpdateLock(top, std::chrono::seconds(5));
+            secondHeld = lock.held();
+            while (secondHeld) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        // The second game has opened the lock file and waits on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+        while (!secondHeld) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool thirdRefused = false;
+        try {
+            [[maybe_unused]] const UpdateLock third =
+                takeUpdateLock(top, std::chrono::milliseconds(20));
+        } catch (const std::filesystem::filesystem_error& error) {
+            thirdRefused = error.code().value() == EWOULDBLOCK;
+        }
+        secondHeld = false;
+        second.join();
+        return thirdRefused ? 0 : 1;
+    });
+    ::chmod(folder.path().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 64) << "cannot give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a third game took the lock beside the second";
 }
 
 TEST_F(TextFileTest, AFolderLockedLongerThanTheWaitIsPermissionDenied) {

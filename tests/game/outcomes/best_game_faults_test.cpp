@@ -171,7 +171,7 @@ void raceGames(const std::vector<float>& results,
         GameFixture fixture(100);
         fixture.startAtCommandLoop();
         fixture.device.answer(" ");
-        // Both games wait on one pipe and are let go together when it closes.
+        // The games wait on one pipe and are let go together when it closes.
         std::array<int, 2> start{};
         ASSERT_EQ(::pipe(start.data()), 0);
         std::vector<pid_t> games(results.size());
@@ -211,8 +211,7 @@ TEST(BestGameRewrite, TwoGamesEndingTogetherKeepTheHigherResult) {
     raceGames({25000, 24712}, [](const TemporaryFolder&) { return true; });
 }
 
-// A folder that its player may write in but not list: the lock cannot be the folder's. Three
-// games, so that one can come to the lock file while another removes it.
+// A folder that its player may write in but not list: the lock cannot be the folder's.
 TEST(BestGameRewrite, GamesEndingTogetherInAFolderTheyCannotListKeepTheHighestResult) {
     raceGames({25000, 24712, 24000}, [](const TemporaryFolder& folder) {
         constexpr uid_t player = 65534;
@@ -223,7 +222,7 @@ TEST(BestGameRewrite, GamesEndingTogetherInAFolderTheyCannotListKeepTheHighestRe
              ::setgid(player) != 0 || ::setuid(player) != 0)) {
             return false;
         }
-        // Both games make it so; the second finds it done.
+        // Each game makes it so; the later ones find it done.
         ::chmod(folder.path().c_str(), 0333);
         return ::access(folder.path().c_str(), W_OK | X_OK) == 0 &&
                ::access(folder.path().c_str(), R_OK) != 0;
