@@ -45,7 +45,8 @@ private:
 };
 
 // A write over the file-size limit fails (EFBIG) as a full disk does, instead of ending the
-// process: the limit's signal is ignored while the game writes or cuts a file.
+// process: the limit's signal is ignored while the game writes a file or gives one its old
+// length back.
 class FileSizeSignalIgnored {
 public:
     FileSizeSignalIgnored() {
@@ -304,9 +305,14 @@ struct FileRewrite::State {
     }
 
     // Not emptied here: the new bytes go over the old ones and the file is cut to their length
-    // at commit. Opened for reading too, to keep the old bytes.
+    // at commit. Opened for reading too, to keep the old bytes; a file that the player may
+    // write but not read is written over without them.
     void openInPlace() {
-        inPlace.reset(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        inPlace.reset(::open(target.c_str(), O_RDWR | flags));
+        if (inPlace.get() < 0 && errno == EACCES) {
+            inPlace.reset(::open(target.c_str(), O_WRONLY | flags));
+        }
         if (inPlace.get() < 0) {
             fail("cannot open", target, errno);
         }
@@ -497,8 +503,8 @@ void FileRewrite::commit() {
     notify(state.observe, CommitStep::folderSynced);
 }
 
-// The lock of one file's updates: a lock file of its own beside the file, which every folder
-// the game can write a file in takes, and the folder itself, where it can be opened. A game
+// The lock of one file's updates: a lock file of its own beside the file, which can be made
+// wherever the game can make a file, and the folder itself, where it can be opened. A game
 // locks what it can of the two, always in that order, so that two games find at least one lock
 // in common even where one of them may do more than the other (root).
 struct UpdateLock::State {

@@ -57,8 +57,8 @@ private:
 };
 
 // Removes what games killed while writing `target` left beside it: the player's own regular
-// files under its temporary names, in its own folder, and nothing else. Only under the update
-// lock of that folder, when no other game can be writing one.
+// files under its temporary names, in its own folder, and nothing else. Only under an update
+// lock that every writer of that folder takes, when no other game can be writing one.
 void removeTemporaryLeftovers(const std::filesystem::path& target);
 
 // A rewrite of one file. A link is followed only where the player made it and it leads to the
@@ -93,6 +93,7 @@ private:
 // together take turns. Released when destroyed.
 class UpdateLock {
 public:
+    // What the implementation holds; each one defines its own.
     struct State;
     // A lock that holds nothing.
     UpdateLock();

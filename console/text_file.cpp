@@ -297,9 +297,10 @@ decltype(auto) Channels::onFile(std::string name, const Operation& operation) co
             throw;
         }
         std::error_code ignored;
-        std::filesystem::path folder = std::filesystem::absolute(folder_, ignored);
-        folder = folder.lexically_normal();
-        if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) {
+        std::filesystem::path folder =
+            std::filesystem::absolute(folder_, ignored).lexically_normal();
+        // "/game/." comes out as "/game/", which the report shows without its last slash.
+        if (!folder.has_filename()) {
             folder = folder.parent_path();
         }
         error.concern({std::move(name), folder});
