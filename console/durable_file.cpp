@@ -504,9 +504,8 @@ void FileRewrite::commit() {
 }
 
 // The lock of one file's updates: a lock file of its own beside the file, which can be made
-// wherever the game can make a file, and the folder itself, where it can be opened. A game
-// locks what it can of the two, always in that order, so that two games find at least one lock
-// in common even where one of them may do more than the other (root).
+// wherever the game can make a file, even in a folder it cannot list; in a folder that takes no
+// new file, the folder itself where it can be opened. One descriptor either way.
 struct UpdateLock::State {
     std::filesystem::path lockPath;
     TemporaryFileHooks hooks;
@@ -640,7 +639,9 @@ UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::mill
     state->lockPath = file.parent_path() / ('.' + file.filename().string() + ".lock");
     state->hooks = hooks;
     state->takeLockFile(deadline);
-    state->takeFolder(folderOf(file), deadline);
+    if (state->lockFile.get() < 0) {
+        state->takeFolder(folderOf(file), deadline);
+    }
     if (!state->holdsAny()) {
         return UpdateLock();
     }

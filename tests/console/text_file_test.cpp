@@ -403,9 +403,8 @@ bool lockedElsewhere(const std::filesystem::path& path) {
     return locked;
 }
 
-// The lock is a lock file of its own beside the real file, which goes with the lock, and the
-// real file's folder.
-TEST_F(TextFileTest, TheUpdateLockHoldsTheFolderOfTheRealFileUntilItGoes) {
+// The lock is a lock file of its own beside the real file, which goes with the lock.
+TEST_F(TextFileTest, TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes) {
     TemporaryFolder elsewhere;
     elsewhere.writeFile("BEST", "25000\r\n");
     std::filesystem::create_symlink(elsewhere.path() / "BEST", folder.path() / "TOP");
@@ -413,12 +412,29 @@ TEST_F(TextFileTest, TheUpdateLockHoldsTheFolderOfTheRealFileUntilItGoes) {
     {
         const UpdateLock lock = channels.lockForUpdate("TOP");
         EXPECT_TRUE(lock.held());
-        EXPECT_TRUE(lockedElsewhere(elsewhere.path()));
         EXPECT_TRUE(lockedElsewhere(lockFile));
-        EXPECT_FALSE(lockedElsewhere(folder.path()));
     }
-    EXPECT_FALSE(lockedElsewhere(elsewhere.path()));
     EXPECT_FALSE(std::filesystem::exists(lockFile));
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+    EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"BEST"});
+}
+
+// In a folder that takes no new file, the folder itself is the lock.
+TEST_F(TextFileTest, TheUpdateLockOfAFolderThatTakesNoFileIsTheFolder) {
+    folder.writeFile("TOP", "1\r\n");
+    const int status = vorna::testing::inChild([&] {
+        if (!vorna::testing::giveUpFolderWrites(folder, {"TOP"})) {
+            return 2;
+        }
+        const UpdateLock lock = channels.lockForUpdate("TOP");
+        return lock.held() && lockedElsewhere(folder.path()) ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }
 
@@ -467,15 +483,15 @@ TEST_F(TextFileTest, AGameThatWaitedOnARemovedLockFileHoldsTheNewOne) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a third game took the lock beside the second";
 }
 
-TEST_F(TextFileTest, AFolderLockedLongerThanTheWaitIsPermissionDenied) {
+TEST_F(TextFileTest, ALockHeldLongerThanTheWaitIsPermissionDenied) {
     folder.writeFile("TOP", "1\r\n");
-    const int other = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::optional<UpdateLock> other(Channels(folder.path()).lockForUpdate("TOP"));
+    ASSERT_TRUE(other->held());
     channels.setLockWait(std::chrono::milliseconds(20));
     EXPECT_EQ(
         failureOf([&] { [[maybe_unused]] const UpdateLock lock = channels.lockForUpdate("TOP"); }),
         ErrorCode::permissionDenied);
-    ::close(other);
+    other.reset();
     EXPECT_TRUE(channels.lockForUpdate("TOP").held());
 }
 
