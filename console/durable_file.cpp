@@ -374,7 +374,9 @@ struct FileRewrite::State {
         try {
             if (::lseek(inPlace.get(), 0, SEEK_SET) == 0) {
                 writeAll(inPlace.get(), *oldBytes, target);
-                ::ftruncate(inPlace.get(), static_cast<off_t>(oldBytes->size()));
+                if (::ftruncate(inPlace.get(), static_cast<off_t>(oldBytes->size())) != 0) {
+                    // The old bytes are back; what the new ones added beyond them stays.
+                }
             }
         } catch (const std::exception&) {
             // The old bytes stay as far as they went back.
