@@ -144,6 +144,12 @@ bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::st
 }
 
 bool fillUpOnTmpfs(const std::filesystem::path& folder, NoRoom kind) {
+#if defined(__EMSCRIPTEN__)
+    // The web's runtime mounts nothing of the machine's.
+    static_cast<void>(folder);
+    static_cast<void>(kind);
+    return false;
+#else
     struct KeptFile {
         std::filesystem::path path;
         std::string bytes;
@@ -186,6 +192,7 @@ bool fillUpOnTmpfs(const std::filesystem::path& folder, NoRoom kind) {
         }
         ::close(filler);
     }
+#endif
 }
 
 std::string specialFileName(SpecialFile kind) {
