@@ -41,6 +41,9 @@ int play(vorna::Options options) {
     options.display = choice.display;
     std::filesystem::path folder;
     std::unique_ptr<vorna::DeviceSet> devices;
+    // Armed before the player's folder is refreshed, so that a signal then takes the refresh's
+    // temporary file with it; the display arms them again with what it gives back.
+    vorna::armEndingSignals(nullptr);
     try {
         folder = vorna::gameFolderFor(options);
         devices = vorna::makeDevices(options);
@@ -48,7 +51,7 @@ int play(vorna::Options options) {
         return fail(error.what());
     }
     int status = failureStatus;
-    std::string stopReason;
+    std::string stopMessage;
     try {
         vorna::Console console(devices->devices());
         vorna::Game game(console, folder);
@@ -56,7 +59,7 @@ int play(vorna::Options options) {
         game.channels.setTemporaryFileHooks(
             {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
         status = vorna::runGame(game);
-        stopReason = game.stopReason;
+        stopMessage = game.stopMessage;
     } catch (const std::exception& error) {
         // A lost terminal (DeviceLost) ends here too, from whatever the game was waiting for.
         devices->close();
@@ -64,8 +67,8 @@ int play(vorna::Options options) {
     }
     // Messages wait until the terminal is itself again, or they would land on the game's screen.
     devices->close();
-    if (!stopReason.empty()) {
-        std::fprintf(stderr, "%s\n", stopReason.c_str());
+    if (!stopMessage.empty()) {
+        fail(stopMessage);
     }
     return status;
 }

@@ -1,11 +1,13 @@
 #include "app/player_folder.h"
 
 #include "console/durable_file.h"
+#include "platform/signal_cleanup.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -27,6 +29,9 @@ constexpr std::array<std::string_view, 11> refreshedFiles = {
     "VORNA.S7", "VORNA.S8", "VORNA.S9", "VORNA.S10", "VORNA.SCR"};
 constexpr std::string_view bestGameFile = "VORNA.TOP";
 constexpr std::string_view templateFile = "VORNA.SCR";
+
+// A signal that ends the program while it copies takes the new file with it.
+const TemporaryFileHooks signalHooks{markForRemovalOnSignal, unmarkForRemovalOnSignal};
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error) {
     throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
@@ -65,6 +70,34 @@ std::string readShippedFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+// True when `target` is the player's own regular file holding `bytes` already, so that a
+// complete folder needs no room on the disk. Nothing but such a file is opened.
+bool alreadyHolds(const std::filesystem::path& target, std::string_view bytes) {
+    struct stat named {};
+    if (::lstat(target.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid() || static_cast<std::size_t>(named.st_size) != bytes.size()) {
+        return false;
+    }
+    const int descriptor = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat opened {};
+    std::string held(bytes.size(), '\0');
+    std::size_t done = 0;
+    if (::fstat(descriptor, &opened) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino) {
+        for (ssize_t count = 0; done < held.size(); done += static_cast<std::size_t>(count)) {
+            count = ::read(descriptor, held.data() + done, held.size() - done);
+            if (count <= 0) {
+                break;
+            }
+        }
+    }
+    ::close(descriptor);
+    return done == held.size() && held == bytes;
+}
+
 enum class Placement { replace, onlyWhereMissing };
 
 // Puts a copy of `source` at `target` by way of a new file beside it: renamed over whatever
@@ -76,9 +109,12 @@ void placeCopy(const std::filesystem::path& source, const std::filesystem::path&
         return;
     }
     const std::string bytes = readShippedFile(source);
+    if (placement == Placement::replace && alreadyHolds(target, bytes)) {
+        return;
+    }
     std::optional<TemporaryFile> fresh;
     try {
-        fresh.emplace(target);
+        fresh.emplace(target, signalHooks);
         fresh->write(bytes);
         // The sites and the template are copied again at the next start; the best-game file
         // is copied once, so it reaches the disk before it takes its name.
@@ -155,6 +191,19 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 
 void preparePlayerFolder(const std::filesystem::path& folder, const std::filesystem::path& data) {
     makeFolders(folder);
+    // The refresh takes its turn with the games ending here, so that what refreshes and
+    // rewrites killed before left behind can go; a turn that does not come in time is not
+    // waited for further, and the refresh goes on without the clean-up.
+    std::optional<UpdateLock> turn;
+    try {
+        turn.emplace(takeUpdateLock(folder / bestGameFile, updateLockWait, signalHooks));
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    if (turn && turn->held()) {
+        for (const std::string_view name : refreshedFiles) {
+            removeTemporaryLeftovers(folder / name);
+        }
+    }
     for (const std::string_view name : refreshedFiles) {
         placeCopy(data / name, folder / name, Placement::replace);
     }

@@ -25,10 +25,12 @@ inline constexpr const char* dataFolderNote = "vorna-data-folder";
 std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path& executable);
 
 // Makes `folder` where it is missing (each new folder on the way with mode 0700) and brings it
-// up to date from `data`: the site files and the screen template replaced by fresh copies, the
-// best-game file copied only where the folder has none. A copy is a new file beside the old
-// name, renamed over it, so that a link or a pipe planted there is replaced, never written
-// through or opened. Throws std::runtime_error naming the path that failed.
+// up to date from `data`: the site files and the screen template replaced by fresh copies
+// where they differ, the best-game file copied only where the folder has none. A copy is a new
+// file beside the old name, renamed over it, so that a link or a pipe planted there is
+// replaced, never written through or opened. Under the update lock of the best-game file, the
+// temporary files that killed refreshes left are removed first. Throws std::runtime_error
+// naming the path that failed.
 void preparePlayerFolder(const std::filesystem::path& folder, const std::filesystem::path& data);
 
 // The folder this run plays in: --folder's as it stands (it must be a folder), or the player's

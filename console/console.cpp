@@ -21,6 +21,8 @@ constexpr int waitingColumn = screenColumns + 1;
 constexpr int tabWidth = 8;
 
 constexpr std::size_t lineCapacity = 255;
+// The keyboard's type-ahead queue holds this many keys; those typed while it is full are lost.
+constexpr std::size_t typeAheadCapacity = 15;
 // Codes below this one are control characters.
 constexpr std::uint8_t firstPrintable = ' ';
 
@@ -326,6 +328,16 @@ std::optional<KeyEvent> Console::nextKeyWithin(std::chrono::milliseconds timeout
     return devices_.keyboard.nextKey(timeout);
 }
 
+// The keys typed while the game waited for its tone join the queue, as far as it has room.
+void Console::takeTypedAhead() {
+    while (const std::optional<KeyEvent> key =
+               devices_.keyboard.nextKey(std::chrono::milliseconds{0})) {
+        if (typeAhead_.size() < typeAheadCapacity) {
+            typeAhead_.push_back(*key);
+        }
+    }
+}
+
 void Console::flushKeys() {
     typeAhead_.clear();
     devices_.keyboard.dropTypedAhead();
@@ -432,6 +444,7 @@ void Console::playTone(int frequencyHz, double ticks) {
     if (now < toneEndsAt_) {
         presentIfChanged();
         devices_.clock.sleepFor(toneEndsAt_ - now);
+        takeTypedAhead();
     }
     if (frequencyHz != 0 && (frequencyHz < lowestFrequencyHz || frequencyHz > highestFrequencyHz)) {
         throw FatalError(ErrorCode::illegalFunctionCall, FailurePoint::playTone);

@@ -72,6 +72,9 @@ private:
     void scrollWindow();
     void systemNextRow();
 
+    // Takes what the keyboard holds into the type-ahead queue after the game was busy;
+    // what the queue has no room for is dropped.
+    void takeTypedAhead();
     KeyEvent nextKeyWaiting();
     // Waits at most `timeout` for a key, and no longer than the speaker's next turn.
     std::optional<KeyEvent> nextKeyWithin(std::chrono::milliseconds timeout);

@@ -3,9 +3,10 @@
 // How the game's files reach the disk: a rewrite that never leaves a broken file, and the lock
 // that makes one update of a file a turn of its own. durable_file.cpp implements them on a POSIX
 // file system; a build without one links its own implementation of FileRewrite, UpdateLock and
-// takeUpdateLock instead (TemporaryFile is the POSIX rewrite's building block, which the refresh
-// of the player's folder shares). Failures throw std::filesystem::filesystem_error with the errno
-// value of the cause and the path it concerns; callers turn that into their own report.
+// takeUpdateLock instead (TemporaryFile and removeTemporaryLeftovers are the POSIX rewrite's
+// building blocks, which the refresh of the player's folder shares). Failures throw
+// std::filesystem::filesystem_error with the errno value of the cause and the path it concerns;
+// callers turn that into their own report.
 
 #include <chrono>
 #include <filesystem>
@@ -55,17 +56,24 @@ private:
     TemporaryFileHooks hooks_;
 };
 
-// A rewrite of one file, links followed to the real file, which is the one replaced, in its own
-// folder. The new bytes collect in a temporary file beside it that commit() renames over it, so
-// that a crash or a failure at any moment leaves either the old content or the new. Where the
-// folder takes no new file but the file itself may be written, the bytes go over the old ones and
-// the file is cut to their length at commit(), so that it is never found empty. The replacement
-// keeps the old file's owner, group and mode where it may. A rewrite destroyed before commit()
-// leaves the old file as it was (written in place, as far as it got).
+// Removes what games killed while writing `target` left beside it: the player's own regular
+// files under its temporary names, in its own folder, and nothing else. Only under an update
+// lock that every writer of that folder takes, when no other game can be writing one.
+void removeTemporaryLeftovers(const std::filesystem::path& target);
+
+// A rewrite of one file. A link is followed only where the player made it and it leads to the
+// player's own file, which is then the one replaced, in its own folder. The new bytes collect in
+// a temporary file beside it that commit() renames over it, so that a crash or a failure at any
+// moment leaves either the old content or the new. Where the folder takes no new file, or the
+// disk no more bytes, but the file itself may be written, the bytes go over the old ones and the
+// file is cut to their length at commit(), so that it is never found empty; a failure there puts
+// the old bytes back. The replacement keeps the old file's owner, group and mode where it may. A
+// rewrite destroyed before commit() leaves the old file as it was.
 class FileRewrite {
 public:
     // A file that is not a regular one or that the player may not write is refused (EACCES), as
-    // is one that another program holds locked (EWOULDBLOCK), before anything is made.
+    // is a link that someone else made or that leads to someone else's file, and one that
+    // another program holds locked (EWOULDBLOCK), before anything is made.
     FileRewrite(const std::filesystem::path& target, CommitObserver observe,
                 TemporaryFileHooks hooks);
     ~FileRewrite();
@@ -85,23 +93,32 @@ private:
 // together take turns. Released when destroyed.
 class UpdateLock {
 public:
-    explicit UpdateLock(int handle) : handle_(handle) {}
+    // What the implementation holds; each one defines its own.
+    struct State;
+    // A lock that holds nothing.
+    UpdateLock();
+    explicit UpdateLock(std::unique_ptr<State> state);
     ~UpdateLock();
-    UpdateLock(const UpdateLock&) = delete;
-    UpdateLock& operator=(const UpdateLock&) = delete;
+    UpdateLock(UpdateLock&&) noexcept;
+    UpdateLock& operator=(UpdateLock&&) noexcept;
 
     // False where no lock could be taken; the update then goes on unlocked (and still never
     // leaves a broken file).
-    bool held() const { return handle_ >= 0; }
+    bool held() const { return state_ != nullptr; }
 
 private:
-    int handle_;
+    std::unique_ptr<State> state_;
 };
 
-// Locks the folder of `target` (links followed), waiting up to `wait` for another game to finish
-// its own update; still locked after that, it fails with EWOULDBLOCK. Temporary files of
-// `target` left by a game killed while rewriting it are removed once the lock is held.
+// How long a game waits for another one's update before it gives up.
+inline constexpr std::chrono::milliseconds updateLockWait{5000};
+
+// Locks the updates of `target` (where links to the player's own file lead), waiting up to
+// `wait` for another game to finish its own; still locked after that, it fails with
+// EWOULDBLOCK. Temporary files of `target` left by a game killed while rewriting it are removed
+// once the lock is held. `hooks` hear of a file that the lock makes for its time.
 [[nodiscard]] UpdateLock takeUpdateLock(const std::filesystem::path& target,
-                                        std::chrono::milliseconds wait);
+                                        std::chrono::milliseconds wait,
+                                        const TemporaryFileHooks& hooks = {});
 
 } // namespace vorna

@@ -1,6 +1,8 @@
 #include "console/fatal_error.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -63,6 +65,22 @@ std::string failureAddress(FailurePoint where) {
 std::string fatalReportLine(ErrorCode code, FailurePoint where) {
     return std::string(errorMessage(code)) + " in module VORNA    at address " +
            failureAddress(where);
+}
+
+void FatalError::concern(ErrorFile file) {
+    if (!file_) {
+        file_ = std::move(file);
+    }
+}
+
+std::string errorOutputLine(const FatalError& error) {
+    if (!error.file()) {
+        return fatalReportLine(error.code(), error.where());
+    }
+    std::string message(errorMessage(error.code()));
+    std::transform(message.begin(), message.end(), message.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return error.file()->name + " in " + error.file()->folder.string() + ": " + message;
 }
 
 const char* FatalError::what() const noexcept {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,18 +46,33 @@ std::string failureAddress(FailurePoint where);
 // The report's message line: "<message> in module VORNA    at address XXXX:XXXX".
 std::string fatalReportLine(ErrorCode code, FailurePoint where);
 
+// The file a fatal error concerns: its name as the game gave it, and the folder it was in.
+struct ErrorFile {
+    std::string name;
+    std::filesystem::path folder;
+};
+
 // Thrown by a failing console or file operation; caught only by the phase driver.
 class FatalError : public std::exception {
 public:
     FatalError(ErrorCode code, FailurePoint where) : code_(code), where_(where) {}
     ErrorCode code() const { return code_; }
     FailurePoint where() const { return where_; }
+    const std::optional<ErrorFile>& file() const { return file_; }
+    // Names the file the error concerns, unless one is named already.
+    void concern(ErrorFile file);
     const char* what() const noexcept override;
 
 private:
     ErrorCode code_;
     FailurePoint where_;
+    std::optional<ErrorFile> file_;
 };
+
+// The line for standard error once the report has been seen: for an error that concerns a
+// file, the file, its folder and the message ("VORNA.S1 in /path: file not found"); otherwise
+// the report's message line.
+std::string errorOutputLine(const FatalError& error);
 
 // Thrown when the player breaks off line input with Ctrl+C; ends the program like a fatal error.
 class BreakRequested : public std::exception {

@@ -50,13 +50,17 @@ ErrorCode lookup(std::span<const ErrnoKind> table, int number, ErrorCode otherwi
 
 // Refusals when opening a file, or creating the one a writing channel collects into. Other
 // failures are "File not found" for reading and "Too many files" for writing.
-constexpr std::array<ErrnoKind, 6> accessFailures = {{
+constexpr std::array<ErrnoKind, 9> accessFailures = {{
     {ENOTDIR, ErrorCode::pathNotFound},
     {EACCES, ErrorCode::pathFileAccessError},
     {EPERM, ErrorCode::pathFileAccessError},
     {EISDIR, ErrorCode::pathFileAccessError},
     {EROFS, ErrorCode::pathFileAccessError},
     {ENXIO, ErrorCode::pathFileAccessError}, // a socket, or a pipe that nobody reads
+    {ELOOP, ErrorCode::pathFileAccessError}, // a link where the file itself was expected
+    // No descriptor left is no file missing, for reading too.
+    {EMFILE, ErrorCode::tooManyFiles},
+    {ENFILE, ErrorCode::tooManyFiles},
 }};
 
 // Storing bytes: running out of room is "Disk full", any other failure an access error.
@@ -283,6 +287,27 @@ constexpr std::array<std::pair<NumberError, ErrorCode>, 2> numberFailures = {{
 
 Channels::Channels(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
+// An error of an operation on the file `name` names it and the game's folder in full.
+template <typename Operation>
+decltype(auto) Channels::onFile(std::string name, const Operation& operation) const {
+    try {
+        return operation();
+    } catch (FatalError& error) {
+        if (name.empty()) {
+            throw;
+        }
+        std::error_code ignored;
+        std::filesystem::path folder =
+            std::filesystem::absolute(folder_, ignored).lexically_normal();
+        // "/game/." comes out as "/game/", which the report shows without its last slash.
+        if (!folder.has_filename()) {
+            folder = folder.parent_path();
+        }
+        error.concern({std::move(name), folder});
+        throw;
+    }
+}
+
 // A run ends through closeAll; channels torn down without it keep the old files as they were.
 Channels::~Channels() {
     for (int channel = firstChannel; channel <= lastChannel; ++channel) {
@@ -306,76 +331,87 @@ TextFile& Channels::readingChannel(int channel) {
 }
 
 void Channels::openTextFile(std::string_view name, int channel, FileMode mode) {
-    constexpr FailurePoint where = FailurePoint::openTextFile;
-    if (channel < firstChannel || channel > lastChannel) {
-        fail(ErrorCode::badFileNameOrNumber, where);
-    }
-    if (channels_[channel]) {
-        fail(ErrorCode::fileAlreadyOpen, where);
-    }
-    if (name.empty()) {
-        fail(ErrorCode::badFileNameOrNumber, where);
-    }
-    auto file = std::make_unique<TextFile>();
-    file->name = name;
-    file->path = folder_ / std::filesystem::path(file->name);
-    file->mode = mode;
-    if (mode == FileMode::reading) {
-        openForReading(*file);
-    } else {
-        openForWriting(*file, commitObserver_, temporaryHooks_);
-    }
-    channels_[channel] = std::move(file);
+    onFile(std::string(name), [&] {
+        constexpr FailurePoint where = FailurePoint::openTextFile;
+        if (channel < firstChannel || channel > lastChannel) {
+            fail(ErrorCode::badFileNameOrNumber, where);
+        }
+        if (channels_[channel]) {
+            fail(ErrorCode::fileAlreadyOpen, where);
+        }
+        if (name.empty()) {
+            fail(ErrorCode::badFileNameOrNumber, where);
+        }
+        auto file = std::make_unique<TextFile>();
+        file->name = name;
+        file->path = folder_ / std::filesystem::path(file->name);
+        file->mode = mode;
+        if (mode == FileMode::reading) {
+            openForReading(*file);
+        } else {
+            openForWriting(*file, commitObserver_, temporaryHooks_);
+        }
+        channels_[channel] = std::move(file);
+    });
 }
 
 std::string Channels::readField(int channel, TextField) {
     TextFile& file = readingChannel(channel);
-    const unsigned char first = fieldStart(file);
-    return first == quote ? quotedField(file) : unquotedField(file, first);
+    return onFile(file.name, [&] {
+        const unsigned char first = fieldStart(file);
+        return first == quote ? quotedField(file) : unquotedField(file, first);
+    });
 }
 
 float Channels::readField(int channel, NumberField) {
     TextFile& file = readingChannel(channel);
-    const NumberScan scan = scanNumber(numberFieldText(file));
-    for (const auto& [error, code] : numberFailures) {
-        if (scan.error == error) {
-            fail(code, FailurePoint::readField);
+    return onFile(file.name, [&] {
+        const NumberScan scan = scanNumber(numberFieldText(file));
+        for (const auto& [error, code] : numberFailures) {
+            if (scan.error == error) {
+                fail(code, FailurePoint::readField);
+            }
         }
-    }
-    return scan.value;
+        return scan.value;
+    });
 }
 
 void Channels::writeBytes(int channel, std::string_view bytes) {
     constexpr FailurePoint where = FailurePoint::writeRecord;
     TextFile& file = openChannel(channel, where);
-    if (file.mode != FileMode::writing) {
-        fail(ErrorCode::badFileMode, where);
-    }
-    for (const char byte : bytes) {
-        file.buffer[file.bufferLength++] = static_cast<unsigned char>(byte);
-        if (file.bufferLength == file.buffer.size()) {
-            try {
-                flushBuffer(file, where);
-            } catch (const FatalError&) {
-                discard(channel);
-                throw;
+    onFile(file.name, [&] {
+        if (file.mode != FileMode::writing) {
+            fail(ErrorCode::badFileMode, where);
+        }
+        for (const char byte : bytes) {
+            file.buffer[file.bufferLength++] = static_cast<unsigned char>(byte);
+            if (file.bufferLength == file.buffer.size()) {
+                try {
+                    flushBuffer(file, where);
+                } catch (const FatalError&) {
+                    discard(channel);
+                    throw;
+                }
             }
         }
-    }
+    });
 }
 
 void Channels::closeTextFile(int channel) {
     if (channel < firstChannel || channel > lastChannel || !channels_[channel]) {
         return;
     }
-    if (channels_[channel]->mode == FileMode::writing) {
-        try {
-            commit(*channels_[channel]);
-        } catch (const FatalError&) {
-            discard(channel);
-            throw;
+    TextFile& file = *channels_[channel];
+    onFile(file.name, [&] {
+        if (file.mode == FileMode::writing) {
+            try {
+                commit(file);
+            } catch (const FatalError&) {
+                discard(channel);
+                throw;
+            }
         }
-    }
+    });
     discard(channel);
 }
 
@@ -402,11 +438,14 @@ void Channels::discard(int channel) {
 }
 
 UpdateLock Channels::lockForUpdate(std::string_view name) {
-    try {
-        return takeUpdateLock(folder_ / std::filesystem::path(name), lockWait_);
-    } catch (const std::filesystem::filesystem_error&) {
-        fail(ErrorCode::permissionDenied, FailurePoint::openTextFile);
-    }
+    return onFile(std::string(name), [&] {
+        try {
+            return takeUpdateLock(folder_ / std::filesystem::path(name), lockWait_,
+                                  temporaryHooks_);
+        } catch (const std::filesystem::filesystem_error&) {
+            fail(ErrorCode::permissionDenied, FailurePoint::openTextFile);
+        }
+    });
 }
 
 void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items) {

@@ -60,8 +60,8 @@ public:
     // Raw bytes of a record line, written through the channel's buffer.
     void writeBytes(int channel, std::string_view bytes);
 
-    // Locks the folder of the file `name` for one update of it, waiting for another game to
-    // finish its own; a folder still locked after `setLockWait`'s time is "Permission denied".
+    // Locks the updates of the file `name` for one update of it, waiting for another game to
+    // finish its own; still locked after `setLockWait`'s time, it is "Permission denied".
     // Temporary files of that file left by a game that was killed are removed once it is held.
     [[nodiscard]] UpdateLock lockForUpdate(std::string_view name);
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -74,12 +74,15 @@ private:
     TextFile& readingChannel(int channel);
     // Gives the channel back without keeping anything written to it.
     void discard(int channel);
+    // Runs an operation on the file `name`; its fatal error names the file and the folder.
+    template <typename Operation>
+    decltype(auto) onFile(std::string name, const Operation& operation) const;
 
     std::filesystem::path folder_;
     std::array<std::unique_ptr<TextFile>, 256> channels_;
     CommitObserver commitObserver_;
     TemporaryFileHooks temporaryHooks_;
-    std::chrono::milliseconds lockWait_{5000};
+    std::chrono::milliseconds lockWait_ = updateLockWait;
 };
 
 // One item of a record: a number in the record form or a quoted text.

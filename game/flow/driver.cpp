@@ -51,10 +51,12 @@ int runGame(Game& game, Phase first) {
     } catch (const FatalError& error) {
         game.channels.closeAll();
         game.stopReason = fatalReportLine(error.code(), error.where());
+        game.stopMessage = errorOutputLine(error);
         reportFatalError(game.console, error);
     } catch (const BreakRequested&) {
         game.channels.closeAll();
         game.stopReason = "*Break*";
+        game.stopMessage = game.stopReason;
         reportBreak(game.console);
     }
     game.console.endProgram();

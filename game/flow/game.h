@@ -62,6 +62,9 @@ struct Game {
     std::array<std::string, fileLineCount + 1> screenLines; // 1..23
     // The message line of the report when the run stopped on a fatal error or a break.
     std::string stopReason;
+    // What the run then tells on standard error: the report's line, or for an error of a file
+    // the file, its folder and the message.
+    std::string stopMessage;
 };
 
 // Runs one phase and returns the next.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -84,13 +85,21 @@ void FileRewrite::commit() {
     notify(state.observe, CommitStep::folderSynced);
 }
 
-UpdateLock::~UpdateLock() {
-    if (handle_ >= 0) {
-        vorna_storage_unlock(handle_);
-    }
-}
+// The Web Lock, by the handle the page gave it.
+struct UpdateLock::State {
+    int handle;
+    ~State() { vorna_storage_unlock(handle); }
+};
 
-UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait) {
+UpdateLock::UpdateLock() = default;
+UpdateLock::UpdateLock(std::unique_ptr<State> state) : state_(std::move(state)) {}
+UpdateLock::~UpdateLock() = default;
+UpdateLock::UpdateLock(UpdateLock&&) noexcept = default;
+UpdateLock& UpdateLock::operator=(UpdateLock&&) noexcept = default;
+
+// The lock makes no file, so its hooks have nothing to hear of.
+UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait,
+                          const TemporaryFileHooks&) {
     const std::string name = target.filename().string();
     const int handle = vorna_storage_lock(name.c_str(), static_cast<double>(wait.count()));
     if (handle == storageLockTimedOut) {
@@ -99,7 +108,10 @@ UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::mill
     // What cannot be read back (no storage here, nothing stored yet) leaves the file in memory
     // as it is: the shipped one, or the one this page wrote last.
     vorna_storage_load(name.c_str(), target.c_str());
-    return UpdateLock(handle);
+    if (handle < 0) {
+        return UpdateLock();
+    }
+    return UpdateLock(std::make_unique<UpdateLock::State>(UpdateLock::State{handle}));
 }
 
 } // namespace vorna

@@ -191,9 +191,9 @@ TEST_F(PlayerFolder, ACopyThatFailsLeavesNoTemporaryFileBehind) {
         }
         return found;
     };
-    // No room for a single byte: the first copy fails in writing.
+    // No room for a single byte: the first copy fails in writing, and the limit's signal does
+    // not end the program.
     const int status = testing::inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit none{0, RLIM_INFINITY};
         if (::setrlimit(RLIMIT_FSIZE, &none) != 0) {
             return 2;
@@ -214,6 +214,92 @@ TEST_F(PlayerFolder, ACopyThatFailsLeavesNoTemporaryFileBehind) {
     EXPECT_THROW(preparePlayerFolder(folder(), data()), std::runtime_error);
     EXPECT_EQ(hidden(), std::vector<std::string>{});
 }
+
+// A game killed while it refreshed the folder, or rewrote the best-game file, left its
+// temporary file; the next start removes those of the player's, and nothing else.
+TEST_F(PlayerFolder, TheNextStartRemovesWhatKilledRefreshesLeft) {
+    fs::create_directories(folder());
+    const std::vector<std::string> leftovers = {".VORNA.S5.um70mA", ".VORNA.SCR.Ab12Cd",
+                                                ".VORNA.TOP.zz99ZZ"};
+    for (const auto& name : leftovers) {
+        writeFile(folder() / name, "x");
+    }
+    std::vector<std::string> kept = {"VORNA.S5.um70mA", ".VORNA.S5.um70", ".VORNA.S55.um70mA",
+                                     ".VORNA.S1.lock"};
+    for (const auto& name : kept) {
+        writeFile(folder() / name, "x");
+    }
+    fs::create_symlink(outside() / "precious", folder() / ".VORNA.S2.Link01");
+    kept.push_back(".VORNA.S2.Link01");
+    if (::geteuid() == 0) {
+        writeFile(folder() / ".VORNA.S3.Other1", "x");
+        ASSERT_EQ(::chown((folder() / ".VORNA.S3.Other1").c_str(), 65534, 65534), 0);
+        kept.push_back(".VORNA.S3.Other1");
+    }
+    preparePlayerFolder(folder(), data());
+    std::vector<std::string> expected = shippedNames();
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(namesIn(folder()), sorted(expected));
+}
+
+// A folder that holds the shipped files already is left as it is, so that the game starts
+// where no byte or file more can be stored.
+class CompleteFolder : public PlayerFolder,
+                       public ::testing::WithParamInterface<std::optional<testing::NoRoom>> {};
+
+TEST_P(CompleteFolder, NeedsNoRoomToStart) {
+    preparePlayerFolder(folder(), data());
+    const auto inodes = [&] {
+        std::vector<ino_t> numbers;
+        for (const auto& name : shippedNames()) {
+            struct stat info {};
+            ::lstat((folder() / name).c_str(), &info);
+            numbers.push_back(info.st_ino);
+        }
+        return numbers;
+    };
+    const int status = testing::inChild([&] {
+        if (GetParam()) {
+            if (!testing::fillUpOnTmpfs(folder(), *GetParam())) {
+                return 2;
+            }
+        } else {
+            // The file-size limit, with its signal at the default action.
+            const rlimit none{0, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &none) != 0) {
+                return 2;
+            }
+        }
+        const std::vector<ino_t> before = inodes();
+        try {
+            preparePlayerFolder(folder(), data());
+        } catch (const std::runtime_error&) {
+            return 1;
+        }
+        for (const auto& name : shippedNames()) {
+            if (readWholeFile(folder() / name) != shippedBytes(name)) {
+                return 3;
+            }
+        }
+        return inodes() == before ? 0 : 4;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot take the room away here (a tmpfs takes root)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused, 3: a file changed, 4: a file was copied";
+}
+
+INSTANTIATE_TEST_SUITE_P(, CompleteFolder,
+                         ::testing::Values(std::nullopt, testing::NoRoom::forBytes,
+                                           testing::NoRoom::forFiles),
+                         [](const auto& info) -> std::string {
+                             if (!info.param) {
+                                 return "FileSizeLimit";
+                             }
+                             return *info.param == testing::NoRoom::forBytes ? "NoBlockLeft"
+                                                                             : "NoInodeLeft";
+                         });
 
 TEST(PlayerFolderPlace, FromXdgDataHomeOrHome) {
     struct PlaceCase {

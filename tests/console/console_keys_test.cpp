@@ -1,6 +1,7 @@
 #include "console/console.h"
 #include "tests/support/scripted_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -140,6 +141,31 @@ TEST_F(ConsoleKeys, PausePresentsThenSleepsOnTheClock) {
     console.pause(250ms);
     EXPECT_EQ(device.frames(), 1);
     EXPECT_EQ(device.elapsed(), 250ms);
+}
+
+} // namespace
+} // namespace vorna::testing
+
+namespace vorna::testing {
+namespace {
+
+// Keys typed while the game waits for a tone wait in the type-ahead queue, oldest first, as far
+// as its 15 places go; the keys typed once it is full are lost, the first key after it is not.
+TEST_F(ConsoleKeys, TheTypeAheadQueueHoldsFifteenKeysTypedWhileATonePlays) {
+    const std::string typed = "abcdefghijklmnopqrst";
+    for (const std::size_t count : {std::size_t{10}, std::size_t{15}, typed.size()}) {
+        SCOPED_TRACE(count);
+        device.type(typed.substr(0, count));
+        device.answer("z");
+        console.playTone(50, 2);
+        console.playTone(50, 2);
+        std::string queued;
+        for (std::string key = console.pollKey(); !key.empty(); key = console.pollKey()) {
+            queued += key;
+        }
+        EXPECT_EQ(queued, typed.substr(0, std::min<std::size_t>(count, 15)));
+        EXPECT_EQ(console.waitKey(), "z");
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -305,36 +307,191 @@ TEST_F(TextFileTest, ALinkIsFollowedToTheFileItLeadsToWhichIsReplacedInItsOwnFol
               1);
 }
 
-// True when another holder has `folder` locked, as a second game would find it.
-bool lockedElsewhere(const std::filesystem::path& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+std::vector<std::string> namesIn(const std::filesystem::path& path) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct LinkCase {
+    const char* name;
+    bool othersLink;  // the link in the game's folder is the other user's
+    bool throughLink; // it leads on through a further link, the other user's
+    bool othersFile;  // the file at the end is the other user's
+};
+
+// A link that another user made, or one that leads to another user's file, is never written
+// through, however open the file's permissions: nothing is written, in either folder. The
+// player's own link to the player's own file is. Played as root and as a user without root,
+// with root as the other user.
+TEST(TextFileLinks, OnlyThePlayersOwnLinkToThePlayersOwnFileIsWrittenThrough) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make links and files of other users";
+    }
+    constexpr uid_t nobody = 65534;
+    const LinkCase cases[] = {
+        {"the player's link to the player's file", false, false, false},
+        {"another's link to the player's file", true, false, false},
+        {"the player's link to another's file", false, false, true},
+        {"the player's link through another's link", false, true, false},
+    };
+    for (const bool asRoot : {true, false}) {
+        for (const LinkCase& entry : cases) {
+            SCOPED_TRACE(std::string(entry.name) + (asRoot ? ", as root" : ", without root"));
+            const uid_t player = asRoot ? 0 : nobody;
+            const uid_t other = asRoot ? nobody : 0;
+            const bool followed = !entry.othersLink && !entry.throughLink && !entry.othersFile;
+            const int status = vorna::testing::inChild([&] {
+                TemporaryFolder game;
+                TemporaryFolder elsewhere;
+                elsewhere.writeFile("BEST", "25000\r\n");
+                const std::filesystem::path best = elsewhere.path() / "BEST";
+                std::filesystem::path target = best;
+                if (entry.throughLink) {
+                    target = elsewhere.path() / "ON";
+                    std::filesystem::create_symlink(best, target);
+                }
+                std::filesystem::create_symlink(target, game.path() / "TOP");
+                const bool owned =
+                    ::chown(game.path().c_str(), player, player) == 0 &&
+                    ::chown(elsewhere.path().c_str(), player, player) == 0 &&
+                    ::chown(best.c_str(), entry.othersFile ? other : player, player) == 0 &&
+                    ::chmod(best.c_str(), 0666) == 0 &&
+                    (!entry.throughLink || ::lchown(target.c_str(), other, other) == 0) &&
+                    ::lchown((game.path() / "TOP").c_str(), entry.othersLink ? other : player,
+                             player) == 0;
+                if (!owned || (!asRoot && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))) {
+                    return 64;
+                }
+                const std::vector<std::string> gameNames = namesIn(game.path());
+                const std::vector<std::string> elsewhereNames = namesIn(elsewhere.path());
+                std::optional<ErrorCode> refusal;
+                try {
+                    Channels channels(game.path());
+                    channels.openTextFile("TOP", 1, FileMode::writing);
+                    writeRecord(channels, 1, {31000.0F});
+                    channels.closeTextFile(1);
+                } catch (const FatalError& error) {
+                    refusal = error.code();
+                }
+                const bool rightOutcome =
+                    followed ? !refusal && elsewhere.readFile("BEST") == "31000\r\n"
+                             : refusal == ErrorCode::pathFileAccessError &&
+                                   elsewhere.readFile("BEST") == "25000\r\n";
+                return (rightOutcome ? 0 : 1) | (namesIn(game.path()) == gameNames ? 0 : 2) |
+                       (namesIn(elsewhere.path()) == elsewhereNames ? 0 : 4);
+            });
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_NE(WEXITSTATUS(status), 64) << "cannot arrange the files";
+            EXPECT_EQ(WEXITSTATUS(status) & 1, 0)
+                << (followed ? "not written through" : "not refused, or written through");
+            EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the game's folder changed";
+            EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the other folder changed";
+        }
+    }
+}
+
+// True when another holder has the folder or file at `path` locked, as a second game would
+// find it.
+bool lockedElsewhere(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
     const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(descriptor);
     return locked;
 }
 
-TEST_F(TextFileTest, TheUpdateLockHoldsTheFolderOfTheRealFileUntilItGoes) {
+// The lock is a lock file of its own beside the real file, which goes with the lock.
+TEST_F(TextFileTest, TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes) {
     TemporaryFolder elsewhere;
     elsewhere.writeFile("BEST", "25000\r\n");
     std::filesystem::create_symlink(elsewhere.path() / "BEST", folder.path() / "TOP");
+    const std::filesystem::path lockFile = elsewhere.path() / ".BEST.lock";
     {
         const UpdateLock lock = channels.lockForUpdate("TOP");
         EXPECT_TRUE(lock.held());
-        EXPECT_TRUE(lockedElsewhere(elsewhere.path()));
-        EXPECT_FALSE(lockedElsewhere(folder.path()));
+        EXPECT_TRUE(lockedElsewhere(lockFile));
     }
-    EXPECT_FALSE(lockedElsewhere(elsewhere.path()));
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+    EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"BEST"});
 }
 
-TEST_F(TextFileTest, AFolderLockedLongerThanTheWaitIsPermissionDenied) {
+// In a folder that takes no new file, the folder itself is the lock.
+TEST_F(TextFileTest, TheUpdateLockOfAFolderThatTakesNoFileIsTheFolder) {
     folder.writeFile("TOP", "1\r\n");
-    const int other = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const int status = vorna::testing::inChild([&] {
+        if (!vorna::testing::giveUpFolderWrites(folder, {"TOP"})) {
+            return 2;
+        }
+        const UpdateLock lock = channels.lockForUpdate("TOP");
+        return lock.held() && lockedElsewhere(folder.path()) ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot make a read-only folder here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+}
+
+// Where the folder cannot be listed, the lock file alone holds: a game that waited on it while
+// its holder removed it takes the lock on the file that the name stands for by then, so that a
+// game coming after waits for it.
+TEST_F(TextFileTest, AGameThatWaitedOnARemovedLockFileHoldsTheNewOne) {
+    const int status = vorna::testing::inChild([&] {
+        constexpr uid_t nobody = 65534;
+        folder.writeFile("TOP", "1\r\n");
+        if (::geteuid() == 0 && (::chown(folder.path().c_str(), nobody, nobody) != 0 ||
+                                 ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            return 64;
+        }
+        ::chmod(folder.path().c_str(), 0333);
+        const std::filesystem::path top = folder.path() / "TOP";
+        std::optional<UpdateLock> first(takeUpdateLock(top, std::chrono::seconds(5)));
+        std::atomic<bool> secondHeld = false;
+        std::thread second([&] {
+            const UpdateLock lock = takeUpdateLock(top, std::chrono::seconds(5));
+            secondHeld = lock.held();
+            while (secondHeld) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        // The second game has opened the lock file and waits on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+        while (!secondHeld) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool thirdRefused = false;
+        try {
+            [[maybe_unused]] const UpdateLock third =
+                takeUpdateLock(top, std::chrono::milliseconds(20));
+        } catch (const std::filesystem::filesystem_error& error) {
+            thirdRefused = error.code().value() == EWOULDBLOCK;
+        }
+        secondHeld = false;
+        second.join();
+        return thirdRefused ? 0 : 1;
+    });
+    ::chmod(folder.path().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 64) << "cannot give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a third game took the lock beside the second";
+}
+
+TEST_F(TextFileTest, ALockHeldLongerThanTheWaitIsPermissionDenied) {
+    folder.writeFile("TOP", "1\r\n");
+    std::optional<UpdateLock> other(Channels(folder.path()).lockForUpdate("TOP"));
+    ASSERT_TRUE(other->held());
     channels.setLockWait(std::chrono::milliseconds(20));
     EXPECT_EQ(
         failureOf([&] { [[maybe_unused]] const UpdateLock lock = channels.lockForUpdate("TOP"); }),
         ErrorCode::permissionDenied);
-    ::close(other);
+    other.reset();
     EXPECT_TRUE(channels.lockForUpdate("TOP").held());
 }
 
@@ -353,11 +510,30 @@ TEST_F(TextFileTest, TheUpdateLockRemovesOnlyLeftoversOfTheFilesOwnRewrites) {
     folder.writeFile(".TOP.Ab12Cd", "25000\r\n");
     folder.writeFile(".TOP.zzzzzz", "");
     std::filesystem::create_directory(folder.path() / ".TOP.Folder");
-    { const UpdateLock lock = channels.lockForUpdate("TOP"); }
+    std::filesystem::create_symlink("TOP", folder.path() / ".TOP.Link01");
     std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), {".TOP.Folder", "TOP"});
+    expected.insert(expected.end(), {".TOP.Folder", ".TOP.Link01", "TOP"});
+    // Another user's file under such a name is not the game's.
+    if (::geteuid() == 0) {
+        folder.writeFile(".TOP.Other1", "x");
+        ASSERT_EQ(::chown((folder.path() / ".TOP.Other1").c_str(), 65534, 65534), 0);
+        expected.push_back(".TOP.Other1");
+    }
+    { const UpdateLock lock = channels.lockForUpdate("TOP"); }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);
+}
+
+// Through the player's link to a file elsewhere, only the game's own folder is cleaned up.
+TEST_F(TextFileTest, TheUpdateLockCleansUpOnlyTheGamesOwnFolder) {
+    TemporaryFolder elsewhere;
+    elsewhere.writeFile("TOP", "1\r\n");
+    elsewhere.writeFile(".TOP.Ab12Cd", "x");
+    std::filesystem::create_symlink(elsewhere.path() / "TOP", folder.path() / "TOP");
+    folder.writeFile(".TOP.Ab12Cd", "x");
+    { const UpdateLock lock = channels.lockForUpdate("TOP"); }
+    EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
+    EXPECT_EQ(namesIn(elsewhere.path()), (std::vector<std::string>{".TOP.Ab12Cd", "TOP"}));
 }
 
 TEST_F(TextFileTest, PermissionBitsRefuseAccess) {
@@ -459,7 +635,7 @@ TEST_F(LimitedTextFileTest, ADiskFullAtClosingKeepsTheOldFile) {
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }
 
-TEST_F(LimitedTextFileTest, NoDescriptorLeftMeansTooManyFilesForWriting) {
+TEST_F(LimitedTextFileTest, NoDescriptorLeftIsTooManyFiles) {
 #if defined(VORNA_SANITIZE)
     // The sanitizer runtime checks a thrown object's type through a pipe of its own, which a
     // process without descriptors cannot make.
@@ -469,8 +645,9 @@ TEST_F(LimitedTextFileTest, NoDescriptorLeftMeansTooManyFilesForWriting) {
     limit(RLIMIT_NOFILE, 0);
     EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::writing); }),
               ErrorCode::tooManyFiles);
+    // The file is there: it is the descriptors that ran out.
     EXPECT_EQ(failureOf([&] { channels.openTextFile("TOP", 1, FileMode::reading); }),
-              ErrorCode::fileNotFound);
+              ErrorCode::tooManyFiles);
     restore();
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }

@@ -1,12 +1,23 @@
 #include "tests/e2e/game_session.h"
+#include "tests/e2e/unattended_run.h"
 #include "tests/support/game_fixture.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace vorna::e2e {
 namespace {
@@ -109,6 +120,191 @@ TEST_F(PlayerFolder, WithoutOneTheGameDoesNotStartAndSaysWhy) {
         game_.reset();
         fs::remove(folder_.root() / "status");
     }
+}
+
+// The game in a fresh player's folder, on a terminal of its own that it cannot play on
+// (TERM=dumb): it prepares the folder and then refuses the terminal, within milliseconds, unless
+// a signal ends it first.
+class FolderRefresh : public ::testing::Test {
+protected:
+    struct Run {
+        pid_t pid;
+        int terminal;
+    };
+
+    Run start(const fs::path& dataHome) {
+        std::vector<std::string> variables = {"XDG_DATA_HOME=" + dataHome.string(), "TERM=dumb"};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view text(*variable);
+            const std::string_view name = text.substr(0, text.find('='));
+            if (name != "XDG_DATA_HOME" && name != "TERM" && name != "DISPLAY" &&
+                name != "WAYLAND_DISPLAY") {
+                variables.emplace_back(text);
+            }
+        }
+        std::vector<char*> environment;
+        for (auto& variable : variables) {
+            environment.push_back(variable.data());
+        }
+        environment.push_back(nullptr);
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(terminal, 0);
+        ::grantpt(terminal);
+        ::unlockpt(terminal);
+        const std::string side = ::ptsname(terminal);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The terminal side becomes the controlling terminal of a session of its own.
+            ::setsid();
+            const int tty = ::open(side.c_str(), O_RDWR);
+            const int nowhere = ::open("/dev/null", O_WRONLY);
+            ::dup2(tty, STDIN_FILENO);
+            ::dup2(tty, STDOUT_FILENO);
+            ::dup2(nowhere, STDERR_FILENO);
+            char* const arguments[] = {const_cast<char*>(VORNA_GAME_BINARY), nullptr};
+            ::execve(VORNA_GAME_BINARY, arguments, environment.data());
+            ::_exit(127);
+        }
+        return {pid, terminal};
+    }
+
+    static int finish(const Run& run) {
+        int status = 0;
+        ::waitpid(run.pid, &status, 0);
+        ::close(run.terminal);
+        return status;
+    }
+
+    static std::vector<std::string> hiddenIn(const fs::path& folder) {
+        std::vector<std::string> hidden;
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error);
+             !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            if (entry->path().filename().string().starts_with('.')) {
+                hidden.push_back(entry->path().filename().string());
+            }
+        }
+        return hidden;
+    }
+
+    // How long a whole run takes here, from its start to its refusal of the terminal.
+    std::chrono::microseconds wholeRun() {
+        const auto started = std::chrono::steady_clock::now();
+        const int status = finish(start(root_.path() / "whole"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+    }
+
+    vorna::testing::TemporaryFolder root_;
+};
+
+// Signals that end the game at moments spread over its first run, the refresh among them: each
+// takes the refresh's temporary file (and its lock's file) with it.
+TEST_F(FolderRefresh, ASignalDuringItLeavesNothingBehind) {
+    constexpr int runs = 60;
+    const std::chrono::microseconds whole = wholeRun();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        for (int run = 0; run < runs; ++run) {
+            const fs::path dataHome =
+                root_.path() / (std::to_string(signal) + "-" + std::to_string(run));
+            const Run game = start(dataHome);
+            std::this_thread::sleep_for(whole * run / runs);
+            ::kill(game.pid, signal);
+            finish(game);
+            EXPECT_EQ(hiddenIn(dataHome / "vorna"), std::vector<std::string>{})
+                << "signal " << signal << " after " << (whole * run / runs).count() << " us";
+        }
+    }
+}
+
+// SIGKILL leaves what it finds; the next start in that folder removes it.
+TEST_F(FolderRefresh, WhatAKillLeftGoesAtTheNextStart) {
+    constexpr int runs = 60;
+    const std::chrono::microseconds whole = wholeRun();
+    const fs::path dataHome = root_.path() / "killed";
+    const fs::path folder = dataHome / "vorna";
+    std::size_t leftBehind = 0;
+    for (int run = 0; run < runs; ++run) {
+        // Every site is to be copied afresh.
+        for (int site = 1; site <= 10; ++site) {
+            const fs::path name = folder / ("VORNA.S" + std::to_string(site));
+            if (fs::exists(name)) {
+                std::ofstream(name, std::ios::binary) << "an old site\r\n";
+            }
+        }
+        const Run game = start(dataHome);
+        std::this_thread::sleep_for(whole * run / runs);
+        ::kill(game.pid, SIGKILL);
+        finish(game);
+        leftBehind += hiddenIn(folder).size();
+    }
+    RecordProperty("leftBehind", static_cast<int>(leftBehind));
+    const int status = finish(start(dataHome));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(hiddenIn(folder), std::vector<std::string>{});
+}
+
+// A shared folder where anyone may make files, sticky as /tmp is, and a game played there
+// without root: another user has planted the best-game file as a link to the player's own
+// private file.
+class SharedFolder : public GameSessionTest {
+protected:
+    SharedFolder() : GameSessionTest(false) {}
+
+    static constexpr uid_t player = 65534;
+    static constexpr uid_t planter = 65533;
+    const std::vector<std::string> asPlayer = {"setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+};
+
+TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can play as two other users";
+    }
+    std::string probe;
+    for (const auto& word : asPlayer) {
+        probe += word + " ";
+    }
+    probe += TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --version 2>/dev/null";
+    if (!commandOutput(probe).starts_with("vorna ")) {
+        GTEST_SKIP() << "setpriv cannot run the game as another user here";
+    }
+    ASSERT_EQ(::chmod(folder_.root().c_str(), 0755), 0);
+    const fs::path home = folder_.root() / "home";
+    const fs::path precious = home / "best";
+    fs::create_directory(home);
+    std::ofstream(precious, std::ios::binary) << "the player's own\r\n";
+    ASSERT_EQ(::chown(home.c_str(), player, player), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(precious.c_str(), player, player), 0);
+    ASSERT_EQ(::chmod(precious.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(folder_.game().c_str(), 01777), 0);
+    folder_.removeFile("VORNA.TOP");
+    fs::create_symlink(precious, folder_.game() / "VORNA.TOP");
+    ASSERT_EQ(::lchown((folder_.game() / "VORNA.TOP").c_str(), planter, planter), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.game())) {
+        names.push_back(entry.path().filename().string());
+    }
+
+    startAtBriefing({.fixedSeed = false, .runner = asPlayer});
+    startExpedition();
+    game_->keys({"Escape"});
+    ASSERT_TRUE(game_->waitFor("Path/File access error in module VORNA")) << screen();
+    for (int attempt = 0; attempt < 40 && !game_->exited(); ++attempt) {
+        game_->keys({"Space"});
+        game_->pane().waitUntil([this] { return game_->exited(); }, 250ms);
+    }
+    EXPECT_EQ(game_->waitForExit(), 1);
+    EXPECT_EQ(game_->errorOutput(),
+              "vorna: VORNA.TOP in " + folder_.game().string() + ": path/file access error\n");
+    EXPECT_EQ(vorna::testing::readWholeFile(precious), "the player's own\r\n");
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder_.game())) {
+        after.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(after, names) << "something was left in the shared folder";
 }
 
 } // namespace

@@ -132,8 +132,11 @@ TEST_F(GameScreens, ScrollingAndTheThreeToolsChangeTheWindowAndTheFigures) {
     const PlannedExpedition planned = plannedExpedition(std::nullopt);
 
     // Up and Left are refused at the start; Right and Down move the window by one square.
-    std::vector<std::string> moves = {"Up", "Left"};
-    moves.insert(moves.end(), 13, "Right");
+    // Keys typed while a refusal's tone holds the game up wait only as far as the keyboard's
+    // 15 places go, so the moves follow once the window has moved.
+    game_->keys({"Up", "Left", "Right"});
+    ASSERT_TRUE(game_->waitForTextAt(19, 29, "  6'")) << screen();
+    std::vector<std::string> moves(12, "Right");
     moves.insert(moves.end(), 3, "Down");
     game_->keys(moves);
     ASSERT_TRUE(game_->waitForTextAt(19, 29, " 42'")) << screen();

@@ -72,7 +72,11 @@ GameSession::GameSession(const GameFolder& folder, Options options) : folder_(fo
         "echo $$ > " + q(folder.root() / "pid") + "; " +
         (options.openFilesLimit ? "ulimit -n " + std::to_string(*options.openFilesLimit) + "; "
                                 : "") +
-        "exec" + (options.ownSession ? " setsid -w" : "") + " env";
+        "exec" + (options.ownSession ? " setsid -w" : "");
+    for (const auto& word : options.runner) {
+        game += " " + TmuxSession::shellQuote(word);
+    }
+    game += " env";
     // env takes its options (-u) before any assignment.
     for (const auto& word : options.environment) {
         game += " " + TmuxSession::shellQuote(word);

@@ -59,6 +59,8 @@ public:
         std::vector<std::string> arguments{};
         // Words for env(1) before the game: "NAME=value", or "-u", "NAME" to unset one.
         std::vector<std::string> environment{};
+        // A command that the game runs under, with its words (setpriv and another user's id).
+        std::vector<std::string> runner{};
         // Redirections of the game's standard input or output, as the shell writes them.
         std::string redirections{};
         // The game runs in a session of its own, so without a controlling terminal.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorna::e2e {
@@ -54,6 +55,23 @@ TEST_F(GameTerminal, ANormalEndGivesTheTerminalBack) {
     startToPlay();
     endNormally();
     expectTerminalGivenBack();
+}
+
+// 200 moves that are refused at the start, each with its tone, then Esc, typed in one go: the
+// type-ahead queue holds only 15 of them and the Esc is lost with the rest, so the game is
+// still for Esc again within two seconds, where all 200 tones would have taken 22.
+TEST_F(GameTerminal, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
+    startToPlay();
+    std::vector<std::string> keys(200, "Left");
+    keys.push_back("Escape");
+    game_->keys(keys);
+    // Seventeen tones of 113 ms: the two before the queue filled, then the queue.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(game_->text(22, 71, 9), openingMoney) << screen();
+    game_->keys({"Escape"});
+    ASSERT_TRUE(game_->waitForTextAt(6, 30, "THANKS FOR PLAYING!", 2s)) << screen();
+    game_->keys({"Space"});
+    EXPECT_EQ(game_->waitForExit(), 0);
 }
 
 // Redirected, standard input and output are left alone: the game plays on the terminal it
@@ -269,6 +287,9 @@ struct FatalCase {
     std::vector<std::string> keys;
     ErrorCode code;
     FailurePoint where;
+    // The file the error concerns, which the line on stderr names with its folder.
+    const char* file;
+    const char* errorOutput;
 };
 
 void PrintTo(const FatalCase& fatal, std::ostream* out) {
@@ -302,7 +323,8 @@ TEST_P(FatalReport, TheReportWaitsForAKeyThenTheGameEndsWithStatus1) {
     EXPECT_EQ(game_->errorOutput(), "");
 
     EXPECT_EQ(answerUntilExit(), 1);
-    EXPECT_EQ(game_->errorOutput(), line + "\n");
+    EXPECT_EQ(game_->errorOutput(), std::string("vorna: ") + fatal.file + " in " +
+                                        folder_.game().string() + ": " + fatal.errorOutput + "\n");
     expectTerminalGivenBack();
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), best);
 }
@@ -313,7 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const GameFolder& folder) { folder.removeFile("VORNA.S1"); },
                                 {},
                                 ErrorCode::fileNotFound,
-                                FailurePoint::openTextFile},
+                                FailurePoint::openTextFile,
+                                "VORNA.S1",
+                                "file not found"},
                       FatalCase{"ShortTemplate",
                                 [](const GameFolder& folder) {
                                     folder.writeFile("VORNA.SCR",
@@ -321,12 +345,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 {},
                                 ErrorCode::inputPastEndOfFile,
-                                FailurePoint::readField},
+                                FailurePoint::readField,
+                                "VORNA.SCR",
+                                "input past end of file"},
                       FatalCase{"EmptyBestGameFile",
                                 [](const GameFolder& folder) { folder.writeFile("VORNA.TOP", ""); },
                                 {"Space", "Escape"},
                                 ErrorCode::inputPastEndOfFile,
-                                FailurePoint::readField}),
+                                FailurePoint::readField,
+                                "VORNA.TOP",
+                                "input past end of file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

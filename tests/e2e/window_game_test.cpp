@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace vorna::e2e {
 namespace {
@@ -85,6 +88,27 @@ TEST_F(WindowGame, BriefingSiteOneClosingScreenAndTheBestGameWritten) {
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), formatRecord(25000) + "\r\n");
+}
+
+// 200 moves that are refused at the start, each with its tone, then Esc: the type-ahead queue
+// holds only 15 keys while the tones play, so the game is soon still for an Esc, where all 200
+// tones would have taken 22 seconds.
+TEST_F(WindowGame, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
+    game_->pressKeys({"space"});
+    ASSERT_EQ(waitForScreen(" "), PictureMismatch{});
+    std::vector<std::string> keys(200, "Left");
+    keys.push_back("Escape");
+    game_->pressKeys(keys);
+    // The keys come one by one over some seconds; after them, a queue of 113 ms tones at most.
+    std::this_thread::sleep_for(2500ms);
+    const Screen closing = scriptedScreen(" \x1B");
+    // The Esc typed with them is lost unless it found a free place in the queue.
+    if (game_->waitForScreen(closing, 0ms) != PictureMismatch{}) {
+        game_->pressKeys({"Escape"});
+    }
+    EXPECT_EQ(game_->waitForScreen(closing, 2s), PictureMismatch{});
+    game_->pressKeys({"space"});
+    EXPECT_EQ(game_->process().finish(screenTimeout).status, 0);
 }
 
 TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {

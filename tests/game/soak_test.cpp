@@ -49,7 +49,9 @@ const std::map<Phase, std::set<Phase>> transitions = {
 };
 
 // Every key form the keyboard can deliver, weighted so that games get somewhere: mostly
-// moves and tools, now and then any character or extended key, rarely Esc.
+// moves and tools, now and then any character or extended key, rarely Esc. Each comes once the
+// game waits for a key, as a player's would: typed ahead all at once, most of them would find
+// the type-ahead queue full at the first refusal.
 void scriptRandomKeys(ScriptedDevice& device, std::size_t count, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> kind(0, 999);
@@ -60,17 +62,17 @@ void scriptRandomKeys(ScriptedDevice& device, std::size_t count, std::uint32_t s
     for (std::size_t i = 0; i < count; ++i) {
         const int k = kind(random);
         if (k < 550) {
-            device.press(arrows[k % 4]);
+            device.answer(arrows[k % 4]);
         } else if (k < 800) {
-            device.type(std::string(1, tools[k % 6]));
+            device.answer(std::string(1, tools[k % 6]));
         } else if (k < 900) {
-            device.type(std::string(1, answers[k % 7]));
+            device.answer(std::string(1, answers[k % 7]));
         } else if (k < 950) {
-            device.press(static_cast<ScanCode>(byte(random)));
+            device.answer(static_cast<ScanCode>(byte(random)));
         } else if (k < 998) {
-            device.type(std::string(1, static_cast<char>(byte(random))));
+            device.answer(std::string(1, static_cast<char>(byte(random))));
         } else {
-            device.type(ControlCode::escape);
+            device.answer(KeyEvent::control(ControlCode::escape));
         }
     }
 }

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -137,6 +141,58 @@ bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::st
     }
     return ::access(folder.path().c_str(), R_OK | X_OK) == 0 &&
            ::access(folder.path().c_str(), W_OK) != 0;
+}
+
+bool fillUpOnTmpfs(const std::filesystem::path& folder, NoRoom kind) {
+#if defined(__EMSCRIPTEN__)
+    // The web's runtime mounts nothing of the machine's.
+    static_cast<void>(folder);
+    static_cast<void>(kind);
+    return false;
+#else
+    struct KeptFile {
+        std::filesystem::path path;
+        std::string bytes;
+        std::filesystem::perms permissions;
+    };
+    std::vector<KeptFile> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            kept.push_back(
+                {entry.path(), readWholeFile(entry.path()), entry.status().permissions()});
+        }
+    }
+    // Plenty of inodes where the bytes are to run out, and of bytes where the inodes are.
+    const char* const options = kind == NoRoom::forBytes ? "size=256k" : "nr_inodes=64";
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) {
+        return false;
+    }
+    for (const KeptFile& file : kept) {
+        std::ofstream(file.path, std::ios::binary) << file.bytes;
+        std::filesystem::permissions(file.path, file.permissions);
+    }
+    const std::string block(4096, 'x');
+    if (kind == NoRoom::forBytes) {
+        const int filler =
+            ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        while (filler >= 0 && ::write(filler, block.data(), block.size()) > 0) {
+        }
+        // The last pages may take a byte or two still.
+        while (filler >= 0 && ::write(filler, block.data(), 1) > 0) {
+        }
+        return filler >= 0 && errno == ENOSPC && ::close(filler) == 0;
+    }
+    for (int number = 0;; ++number) {
+        const std::filesystem::path name = folder / ("filler" + std::to_string(number));
+        const int filler = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (filler < 0) {
+            return errno == ENOSPC;
+        }
+        ::close(filler);
+    }
+#endif
 }
 
 std::string specialFileName(SpecialFile kind) {

@@ -91,6 +91,13 @@ int inChild(const std::function<int()>& body);
 // arranged here.
 bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable);
 
+// For a child process: puts a small tmpfs of the process's own (in a mount namespace of its
+// own) in the place of `folder`, with the regular files the folder held, and fills it until it
+// has no room left of the kind asked: no block for one more byte, or no inode for one more file.
+// False when this cannot be arranged here (it takes root).
+enum class NoRoom { forBytes, forFiles };
+bool fillUpOnTmpfs(const std::filesystem::path& folder, NoRoom kind);
+
 // What a name can stand for besides a text file: a named pipe, a device (a link to /dev/zero),
 // a Unix socket and a folder.
 enum class SpecialFile { pipe, device, socket, folder };

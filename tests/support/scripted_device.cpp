@@ -22,8 +22,12 @@ void ScriptedDevice::press(KeyEvent key) {
 
 void ScriptedDevice::answer(std::string_view keys) {
     for (const char c : keys) {
-        script_.push_back({KeyEvent::character(static_cast<std::uint8_t>(c)), true});
+        answer(KeyEvent::character(static_cast<std::uint8_t>(c)));
     }
+}
+
+void ScriptedDevice::answer(KeyEvent key) {
+    script_.push_back({key, true});
 }
 
 void ScriptedDevice::present(const Screen& screen, const CursorState& cursor) {

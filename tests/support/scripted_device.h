@@ -41,6 +41,8 @@ public:
     // Keys the player presses only once the game waits for one (a read with a timeout), in
     // answer to what is on the screen; a flush of the type-ahead queue does not see them.
     void answer(std::string_view keys);
+    void answer(KeyEvent key);
+    void answer(ScanCode scanCode) { answer(KeyEvent::extended(scanCode)); }
     std::size_t pendingKeys() const { return script_.size(); }
 
     Devices devices() { return {*this, *this, *this, *this}; }

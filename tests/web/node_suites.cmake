@@ -20,8 +20,8 @@ set(vorna_test_link_options
 set(vorna_browserless_tests
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
-    TextFileTest.TheUpdateLockHoldsTheFolderOfTheRealFileUntilItGoes
-    TextFileTest.AFolderLockedLongerThanTheWaitIsPermissionDenied
+    TextFileTest.TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes
+    TextFileTest.ALockHeldLongerThanTheWaitIsPermissionDenied
     LimitedTextFileTest.*
     BestGameRewrite.*
     *SpecialGameFiles.*Pipe

@@ -123,6 +123,20 @@ TEST_F(CommandLoop, EscGoesStraightToTheClosingTally) {
     EXPECT_TRUE(fixture.device.tones().empty());
 }
 
+// 200 refused moves and an Esc typed ahead: the refusals that the type-ahead queue holds sound
+// their tones and the rest are lost, Esc with them; the next Esc ends the expedition at once.
+TEST_F(CommandLoop, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
+    for (int i = 0; i < 200; ++i) {
+        fixture.device.press(ScanCode::left);
+    }
+    fixture.device.type(ControlCode::escape);
+    fixture.device.answer(std::string(1, charOf(ControlCode::escape)));
+    EXPECT_EQ(runLoop(), Phase::showFinalTally);
+    // The two read before the first wait, then the fifteen queued during it.
+    EXPECT_EQ(fixture.device.tones().size(), 17U);
+    EXPECT_LT(fixture.device.elapsed(), std::chrono::seconds(2));
+}
+
 TEST_F(CommandLoop, AProbeOnTheTreasureHandsOverToTheFind) {
     fixture.moveMarkerTo(static_cast<int>(fixture.game.state.treasureRow),
                          static_cast<int>(fixture.game.state.treasureColumn));

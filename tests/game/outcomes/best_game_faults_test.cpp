@@ -1,6 +1,7 @@
 #include "game/flow/phases.h"
 #include "tests/support/game_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorna::testing {
 namespace {
@@ -100,7 +102,8 @@ TEST(BestGameRewrite, ALeftoverOfAKilledRewriteGoesAtTheNextOne) {
         return ending.endGame();
     });
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(entriesIn(folder), gameFileCount + 1) << "the killed rewrite left its file";
+    ASSERT_EQ(entriesIn(folder), gameFileCount + 2) << "the killed rewrite left its file and "
+                                                       "the lock's";
     ending.fixture.game.state.wealth = 32000;
     EXPECT_EQ(ending.endGame(), 0);
     EXPECT_EQ(folder.readFile("VORNA.TOP"), "32000\r\n");
@@ -158,24 +161,31 @@ TEST(BestGameRewrite, AGameEndedByAnotherUserLeavesTheFileToThePlayer) {
     EXPECT_EQ(folder.readFile("VORNA.TOP"), "40000\r\n");
 }
 
-TEST(BestGameRewrite, TwoGamesEndingTogetherKeepTheHigherResult) {
+// Games end together with different money, a hundred times over; the highest result must
+// stay every time, whichever game comes last. `prepare` runs in each game before it ends (false:
+// it cannot be arranged here).
+void raceGames(const std::vector<float>& results,
+               const std::function<bool(const TemporaryFolder&)>& prepare) {
     constexpr int rounds = 100;
-    constexpr std::array<float, 2> results = {25000, 24712};
     for (int round = 0; round < rounds; ++round) {
         GameFixture fixture(100);
         fixture.startAtCommandLoop();
         fixture.device.answer(" ");
-        // Both games wait on one pipe and are let go together when it closes.
+        // The games wait on one pipe and are let go together when it closes.
         std::array<int, 2> start{};
         ASSERT_EQ(::pipe(start.data()), 0);
-        std::array<pid_t, 2> games{};
+        std::vector<pid_t> games(results.size());
         for (std::size_t i = 0; i < games.size(); ++i) {
             games[i] = ::fork();
             if (games[i] == 0) {
                 ::close(start[1]);
+                if (!prepare(fixture.folder)) {
+                    ::_exit(2);
+                }
                 char none = 0;
                 [[maybe_unused]] const ssize_t closed = ::read(start[0], &none, 1);
-                fixture.game.state.wealth = results[(i + static_cast<std::size_t>(round)) % 2];
+                fixture.game.state.wealth =
+                    results[(i + static_cast<std::size_t>(round)) % results.size()];
                 const int status = runGame(fixture.game, Phase::showFinalTally);
                 ::_exit(status == 0 && fixture.game.stopReason.empty() ? 0 : 1);
             }
@@ -185,12 +195,38 @@ TEST(BestGameRewrite, TwoGamesEndingTogetherKeepTheHigherResult) {
         for (const pid_t game : games) {
             int status = 0;
             ::waitpid(game, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+                GTEST_SKIP() << "cannot arrange the folder here";
+            }
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << "a game stopped with an error in round " << round;
         }
+        ::chmod(fixture.folder.path().c_str(), 0700);
         ASSERT_EQ(fixture.folder.readFile("VORNA.TOP"), "25000\r\n") << "round " << round;
         ASSERT_EQ(entriesIn(fixture.folder), gameFileCount) << "round " << round;
     }
+}
+
+TEST(BestGameRewrite, TwoGamesEndingTogetherKeepTheHigherResult) {
+    raceGames({25000, 24712}, [](const TemporaryFolder&) { return true; });
+}
+
+// A folder that its player may write in but not list: the lock cannot be the folder's.
+TEST(BestGameRewrite, GamesEndingTogetherInAFolderTheyCannotListKeepTheHighestResult) {
+    raceGames({25000, 24712, 24000}, [](const TemporaryFolder& folder) {
+        constexpr uid_t player = 65534;
+        // As root, the games give up root, or they could list the folder anyway.
+        if (::geteuid() == 0 &&
+            (::chown(folder.path().c_str(), player, player) != 0 ||
+             ::chown((folder.path() / "VORNA.TOP").c_str(), player, player) != 0 ||
+             ::setgid(player) != 0 || ::setuid(player) != 0)) {
+            return false;
+        }
+        // Each game makes it so; the later ones find it done.
+        ::chmod(folder.path().c_str(), 0333);
+        return ::access(folder.path().c_str(), W_OK | X_OK) == 0 &&
+               ::access(folder.path().c_str(), R_OK) != 0;
+    });
 }
 
 struct Fault {
@@ -230,9 +266,10 @@ bool readOnlyFolderAndFile(const TemporaryFolder& folder) {
     return giveUpFolderWrites(folder, {});
 }
 
-// A disk that takes no more bytes: the file-size limit makes every write come up short.
-bool fullDisk(const TemporaryFolder&) {
-    std::signal(SIGXFSZ, SIG_IGN);
+// A file-size limit that takes no byte, with its signal at the default action, which would end
+// the process: every write comes up short, in place too.
+bool noFileSize(const TemporaryFolder&) {
+    std::signal(SIGXFSZ, SIG_DFL);
     const rlimit none{0, RLIM_INFINITY};
     return ::setrlimit(RLIMIT_FSIZE, &none) == 0;
 }
@@ -240,8 +277,52 @@ bool fullDisk(const TemporaryFolder&) {
 INSTANTIATE_TEST_SUITE_P(, BestGameFileFaults,
                          ::testing::Values(Fault{"ReadOnlyFolderAndFile", readOnlyFolderAndFile,
                                                  "Path/File access error"},
-                                           Fault{"FullDisk", fullDisk, "Disk full"}),
+                                           Fault{"FileSizeLimit", noFileSize, "Disk full"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vorna::testing
+
+namespace vorna::testing {
+namespace {
+
+class FullDisk : public ::testing::TestWithParam<NoRoom> {};
+
+// The small best-game file is rewritten in place, where its blocks are already, when a new file
+// beside it finds no room.
+TEST_P(FullDisk, KeepsTheResultByWritingTheFileInPlace) {
+    EndingGame ending;
+    const TemporaryFolder& folder = ending.fixture.folder;
+    const auto namesNow = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const int status = inChild([&] {
+        if (!fillUpOnTmpfs(folder.path(), GetParam())) {
+            return 2;
+        }
+        const std::vector<std::string> before = namesNow();
+        const int ended = ending.endGame();
+        const std::string best = folder.readFile("VORNA.TOP");
+        return (ended == 0 ? 0 : 4) | (best == newBest ? 0 : 8) | (namesNow() == before ? 0 : 16);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (it takes root)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the game did not end normally";
+    EXPECT_EQ(WEXITSTATUS(status) & 8, 0) << "the new best was not stored";
+    EXPECT_EQ(WEXITSTATUS(status) & 16, 0) << "the folder's names changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(, FullDisk, ::testing::Values(NoRoom::forBytes, NoRoom::forFiles),
+                         [](const auto& info) {
+                             return info.param == NoRoom::forBytes ? "NoBlockLeft" : "NoInodeLeft";
+                         });
 
 } // namespace
 } // namespace vorna::testing
