@@ -18,8 +18,10 @@ namespace vorna::e2e {
 
 using namespace std::chrono_literals;
 
-// How long a test waits for the game to show something before it gives up.
-inline constexpr auto screenTimeout = 8s;
+// How long a test waits for the game to show something before it gives up: generous, as a
+// loaded machine running the suites in parallel (the sanitizer build above all) can take seconds
+// to start a game, and only a failing test waits that long.
+inline constexpr auto screenTimeout = 30s;
 
 // The frozen time of day under which a game runs with a fixed seed, and the same time as the
 // game's clock sees it.
