@@ -70,7 +70,7 @@ struct DummyWindow {
     DummyWindow() {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (sdl.start(vorna::SdlLibrary::Subsystem::video)) {
-            presenter = vorna::WindowPresenter::open(sdl, 960, 720).presenter;
+            presenter = vorna::WindowPresenter::open(sdl, {960, 720}).presenter;
         }
     }
     ~DummyWindow() {

@@ -135,13 +135,22 @@ void measureIdle(XServer& server, const std::string& binary) {
     std::printf("  ended with status %d\n", result.status.value_or(-1));
 }
 
-// Context switches of one thread of this process so far.
-long threadSwitches(pid_t thread) {
+// Context switches of one thread of this process so far: those where it went to sleep (its
+// wake-ups) and those where another task took the processor.
+struct Switches {
+    long voluntary = 0;
+    long involuntary = 0;
+};
+
+Switches threadSwitches(pid_t thread) {
     std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    long switches = 0;
+    Switches switches;
     for (std::string line; std::getline(status, line);) {
-        if (line.find("ctxt_switches:") != std::string::npos) {
-            switches += std::stol(line.substr(line.find(':') + 1));
+        const auto count = [&] { return std::stol(line.substr(line.find(':') + 1)); };
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            switches.voluntary = count();
+        } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            switches.involuntary = count();
         }
     }
     return switches;
@@ -167,8 +176,8 @@ void measureDevice(XServer& server) {
         vorna::Screen screen{};
         screen[10][40] = {'+', entry.attribute};
         window.present(screen, {11, 41, entry.cursor});
-        long before = 0;
-        long after = 0;
+        Switches before;
+        Switches after;
         std::thread watcher([&] {
             before = threadSwitches(waiter);
             std::this_thread::sleep_for(idleTime);
@@ -180,9 +189,10 @@ void measureDevice(XServer& server) {
         });
         window.nextKey(std::chrono::milliseconds::max());
         watcher.join();
-        std::printf("  %-28s %.1f wakeups/s\n", entry.what,
-                    static_cast<double>(after - before) /
-                        std::chrono::duration<double>(idleTime).count());
+        const double seconds = std::chrono::duration<double>(idleTime).count();
+        std::printf("  %-28s %.1f wakeups/s (and %.1f preempted)\n", entry.what,
+                    static_cast<double>(after.voluntary - before.voluntary) / seconds,
+                    static_cast<double>(after.involuntary - before.involuntary) / seconds);
     }
 }
 

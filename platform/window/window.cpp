@@ -44,19 +44,27 @@ int waitMs(std::chrono::microseconds now, std::optional<std::chrono::microsecond
 
 } // namespace
 
-Window::Window(SdlLibrary& sdl, Clock& clock) : sdl_(sdl), clock_(clock) {
+Window::Window(SdlLibrary& sdl, Clock& clock, const WindowOptions& options)
+    : sdl_(sdl), clock_(clock) {
     if (!sdl_.start(SdlLibrary::Subsystem::video)) {
         throw std::runtime_error(openingError(sdl_));
     }
     const SdlFunctions& functions = sdl_.functions();
     const PixelRect desktop = usableDesktop(functions);
     const PixelRect size = openingWindowSize(desktop.width, desktop.height);
-    auto opening = WindowPresenter::open(sdl_, size.width, size.height);
+    auto opening =
+        WindowPresenter::open(sdl_, {size.width, size.height, options.fullScreen, options.scaling});
     if (!opening.presenter) {
         sdl_.stop(SdlLibrary::Subsystem::video);
         throw std::runtime_error(opening.error);
     }
     presenter_ = std::move(opening.presenter);
+    if (const auto& xWindow = presenter_->xWindow()) {
+        // SDL passes the X server's events on only as system events: among them, the word
+        // that another client destroyed the window.
+        tolerateLossOfXWindow(xWindow->id());
+        functions.EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     functions.StartTextInput();
     armEndingSignals(nullptr);
 }
@@ -161,6 +169,11 @@ void Window::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
         closed_ = true;
+        return;
+    case SDL_SYSWMEVENT:
+        if (presenter_->xWindow() && presenter_->xWindow()->destroyedBy(event)) {
+            closed_ = true;
+        }
         return;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

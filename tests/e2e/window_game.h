@@ -36,6 +36,8 @@ public:
     // The window's picture that waitForScreen read last.
     const testing::WindowImage& image() const { return image_; }
     void pressKeys(const std::vector<std::string>& keys);
+    // The game's X window, once waitForWindow found it.
+    const std::optional<std::string>& window() const { return window_; }
 
 private:
     XServer& server_;

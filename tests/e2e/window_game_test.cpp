@@ -29,6 +29,12 @@ protected:
             GTEST_SKIP() << *why;
         }
         folder_.writeFile("VORNA.TOP", "0\r\n");
+        startGame();
+    }
+
+    // A game on a server of its own, shown in its window.
+    void startGame() {
+        game_.reset();
         server_.emplace();
         game_.emplace(*server_, VORNA_GAME_BINARY, folder_.game());
         ASSERT_TRUE(game_->waitForWindow(screenTimeout))
@@ -109,6 +115,41 @@ TEST_F(WindowGame, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
     EXPECT_EQ(game_->waitForScreen(closing, 2s), PictureMismatch{});
     game_->pressKeys({"space"});
     EXPECT_EQ(game_->process().finish(screenTimeout).status, 0);
+}
+
+// The window destroyed by another client, the game's connection killed, the X server gone: the
+// game ends at once with its own message and status 1, the best-game file as it was.
+TEST_F(WindowGame, LosingTheWindowOrTheDisplayEndsTheGameWithItsOwnMessage) {
+    struct LossCase {
+        const char* how;
+        void (*lose)(XServer&, const std::string& window);
+        const char* message;
+    };
+    const LossCase cases[] = {
+        {"windowclose",
+         [](XServer& server, const std::string& window) { server.destroyWindow(window); },
+         "vorna: the window was closed\n"},
+        {"windowkill",
+         [](XServer& server, const std::string& window) { server.killClient(window); },
+         "vorna: the display has gone away\n"},
+        {"server stopped", [](XServer& server, const std::string&) { server.stop(); },
+         "vorna: the display has gone away\n"},
+    };
+    bool first = true;
+    for (const auto& [how, lose, message] : cases) {
+        if (!first) {
+            startGame();
+        }
+        first = false;
+        ASSERT_EQ(waitForScreen(""), PictureMismatch{}) << how;
+        game_->pressKeys({"space"});
+        ASSERT_EQ(waitForScreen(" "), PictureMismatch{}) << how;
+        lose(*server_, *game_->window());
+        const UnattendedResult result = game_->process().finish(screenTimeout);
+        EXPECT_EQ(result.status, 1) << how << ": " << result.errors;
+        EXPECT_EQ(result.errors, message) << how;
+        EXPECT_EQ(folder_.readFile("VORNA.TOP"), "0\r\n") << how;
+    }
 }
 
 TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {
