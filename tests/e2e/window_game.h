@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,13 +20,17 @@ namespace vorna::e2e {
 Screen scriptedScreen(const std::string& keys);
 
 // A game binary playing `--window --folder FOLDER` on an X server, under the frozen time of
-// day (libfaketime), with SDL's dummy audio driver. Killed with the object if it still runs.
+// day (libfaketime) or the real one, with SDL's dummy audio driver. Killed with the object if
+// it still runs.
 class WindowGameRun {
 public:
+    enum class TimeOfDay { frozen, real };
+
     // Why the game cannot run in a window here, if it cannot.
     static std::optional<std::string> unavailable();
 
-    WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder);
+    WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder,
+                  TimeOfDay timeOfDay = TimeOfDay::frozen);
 
     UnattendedProcess& process() { return process_; }
     // Waits for the game's window to show; false when it does not within `timeout`.

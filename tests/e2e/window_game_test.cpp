@@ -160,5 +160,22 @@ TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), "0\r\n");
 }
 
+// A whole game in a window ends with status 0 and says nothing, also in the sanitizer build,
+// whose leak check runs at its end (under the real time of day: see WindowGameRun).
+TEST(WindowGameToTheEnd, BriefingExpeditionAndClosingScreenEndWithStatusZero) {
+    if (const auto why = WindowGameRun::unavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    GameFolder folder;
+    XServer server;
+    WindowGameRun game(server, VORNA_GAME_BINARY, folder.game(), WindowGameRun::TimeOfDay::real);
+    ASSERT_TRUE(game.waitForWindow(screenTimeout)) << game.process().finish(0ms).errors;
+    // Keys wait for the game in the window's queue: the briefing, Esc at the site, the tally.
+    game.pressKeys({"space", "Escape", "space"});
+    const UnattendedResult result = game.process().finish(screenTimeout);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+}
+
 } // namespace
 } // namespace vorna::e2e
