@@ -53,8 +53,16 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Whether the window shows `screen` within the limit: all but 6 % of the pixels of its picture,
+// so that a build whose glyphs differ from this build's (single lines for double ones) is
+// measured too. The briefing, the site and the find differ from each other in far more; the
+// site prompt adds a line to the briefing, so its check is a loose one.
 bool shown(WindowGameRun& game, const vorna::Screen& screen) {
-    return game.waitForScreen(screen, frameLimit) == vorna::testing::PictureMismatch{};
+    constexpr double wrongShare = 0.06;
+    const auto mismatch = game.waitForScreen(screen, frameLimit, wrongShare);
+    const double pixels = static_cast<double>(game.image().width) * game.image().height;
+    return mismatch.outsideNotBlack == 0 && mismatch.notPcColour == 0 && pixels > 0 &&
+           mismatch.wrong <= wrongShare * pixels;
 }
 
 void endRun(WindowGameRun& game) {

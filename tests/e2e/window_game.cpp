@@ -68,7 +68,8 @@ bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {
 }
 
 testing::PictureMismatch WindowGameRun::waitForScreen(const Screen& screen,
-                                                      std::chrono::milliseconds timeout) {
+                                                      std::chrono::milliseconds timeout,
+                                                      double wrongShare) {
     const ScreenPicture pictures[] = {testing::pictureOf(screen, {}, {true, false}),
                                       testing::pictureOf(screen, {}, {false, false})};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -77,7 +78,9 @@ testing::PictureMismatch WindowGameRun::waitForScreen(const Screen& screen,
         image_ = server_.picture(*window_);
         for (const auto& picture : pictures) {
             mismatch = mismatchOf(image_, picture);
-            if (mismatch == testing::PictureMismatch{}) {
+            const double pixels = static_cast<double>(image_.width) * image_.height;
+            if (mismatch.outsideNotBlack == 0 && mismatch.notPcColour == 0 &&
+                mismatch.wrong <= wrongShare * pixels) {
                 return mismatch;
             }
         }

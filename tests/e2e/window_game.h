@@ -35,9 +35,10 @@ public:
     UnattendedProcess& process() { return process_; }
     // Waits for the game's window to show; false when it does not within `timeout`.
     bool waitForWindow(std::chrono::milliseconds timeout);
-    // Waits until the window shows `screen` in either blink phase (no cursor); the last
-    // difference where it never does within `timeout`.
-    testing::PictureMismatch waitForScreen(const Screen& screen, std::chrono::milliseconds timeout);
+    // Waits until the window shows `screen` in either blink phase (no cursor), all but a share
+    // `wrongShare` of its pixels; the last difference where it never does within `timeout`.
+    testing::PictureMismatch waitForScreen(const Screen& screen, std::chrono::milliseconds timeout,
+                                           double wrongShare = 0);
     // The window's picture that waitForScreen read last.
     const testing::WindowImage& image() const { return image_; }
     void pressKeys(const std::vector<std::string>& keys);
