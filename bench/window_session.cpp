@@ -227,16 +227,20 @@ constexpr WindowSize benchSizes[] = {{720, 400}, {1440, 800}, {2880, 1600}, {384
 constexpr WindowSize checkSize{960, 720};
 constexpr int arrowRuns = 40;
 
-// Waits until a program has used no CPU for a while: its frames are drawn (at most a few
-// seconds).
-void settle(pid_t pid) {
+// Waits until a program and the X server have used no CPU for a while: the frames are drawn
+// and shown (at most a few seconds).
+void settle(XServer& server, pid_t pid) {
     constexpr auto quiet = 200ms;
     const auto deadline = Clock::now() + 5s;
-    double last = vorna::testing::processUse(pid).runSeconds;
+    const auto used = [&] {
+        return vorna::testing::processUse(pid).runSeconds +
+               vorna::testing::processUse(server.pid()).runSeconds;
+    };
+    double last = used();
     auto quietSince = Clock::now();
     while (Clock::now() < deadline && Clock::now() - quietSince < quiet) {
         std::this_thread::sleep_for(20ms);
-        const double now = vorna::testing::processUse(pid).runSeconds;
+        const double now = used();
         if (now != last) {
             last = now;
             quietSince = Clock::now();
@@ -256,12 +260,26 @@ KeyCost costPerKey(XServer& server, const std::string& window, pid_t pid,
     const auto before = vorna::testing::processUse(pid);
     const auto serverBefore = vorna::testing::processUse(server.pid());
     server.pressKeys(window, keys);
-    settle(pid);
+    settle(server, pid);
     const auto after = vorna::testing::processUse(pid);
     const auto serverAfter = vorna::testing::processUse(server.pid());
     const double count = static_cast<double>(keys.size());
     return {1000.0 * (after.runSeconds - before.runSeconds) / count,
             1000.0 * (serverAfter.runSeconds - serverBefore.runSeconds) / count};
+}
+
+// The median of a few rounds of costPerKey.
+KeyCost medianCost(XServer& server, const std::string& window, pid_t pid,
+                   const std::vector<std::string>& keys) {
+    constexpr int rounds = 5;
+    std::vector<double> program;
+    std::vector<double> xServer;
+    for (int round = 0; round < rounds; ++round) {
+        const KeyCost cost = costPerKey(server, window, pid, keys);
+        program.push_back(cost.programMs);
+        xServer.push_back(cost.serverMs);
+    }
+    return {median(program), median(xServer)};
 }
 
 // CPU (scheduler run time, in % of one core) and wake-ups a second of a waiting program, and
@@ -307,8 +325,8 @@ void measureBaseline(XServer& server, WindowSize size) {
             std::printf("  plain_sdl: no window\n");
             return;
         }
-        settle(plain.pid());
-        cost = costPerKey(server, *window, plain.pid(),
+        settle(server, plain.pid());
+        cost = medianCost(server, *window, plain.pid(),
                           std::vector<std::string>(2 * arrowRuns, "space"));
         server.pressKeys(*window, {"Escape"});
         plain.finish(frameLimit);
@@ -392,11 +410,11 @@ void measureGameAtSize(XServer& server, const std::string& binary, WindowSize si
             return;
         }
         server.resize(*game->window(), size.width, size.height);
-        settle(game->process().pid());
+        settle(server, game->process().pid());
         // Right and back again, over fresh ground: a few cells a key.
         std::vector<std::string> arrows(arrowRuns, "Right");
         arrows.insert(arrows.end(), arrowRuns, "Left");
-        arrow = costPerKey(server, *game->window(), game->process().pid(), arrows);
+        arrow = medianCost(server, *game->window(), game->process().pid(), arrows);
         game->pressKeys(find.keys);
         // The find's tone plays out and the audio closes.
         std::this_thread::sleep_for(1500ms);
@@ -417,7 +435,7 @@ void measureGameAtSize(XServer& server, const std::string& binary, WindowSize si
         game->pressKeys({"j"});
         promptShown = shown(*game, scriptedScreen("j"));
         server.resize(*game->window(), size.width, size.height);
-        settle(game->process().pid());
+        settle(server, game->process().pid());
         atPrompt = idleUse(server, game->process().pid());
         endRun(*game);
     }
@@ -432,7 +450,8 @@ void measureSizes(const std::vector<std::string>& games) {
     XServer server(benchSizes[std::size(benchSizes) - 1].width,
                    benchSizes[std::size(benchSizes) - 1].height);
     std::printf("at four window sizes, on an Xvfb screen of %s: CPU per key (scheduler run time, "
-                "%d keys), and CPU and wake-ups a second while a cell blinks (the find) and while "
+                "median of 5 rounds of %d keys), and CPU and wake-ups a second while a cell blinks "
+                "(the find) and while "
                 "the cursor blinks (the site prompt), %lld s each\n",
                 sizeName(benchSizes[std::size(benchSizes) - 1]).c_str(), 2 * arrowRuns,
                 static_cast<long long>(idleTime.count()));
