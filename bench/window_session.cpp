@@ -346,35 +346,54 @@ void measureBaseline(XServer& server, WindowSize size) {
     std::printf("\n");
 }
 
-// The keys from the command loop's start to the find, and the screen they lead to.
+// The keys from the command loop's start to the middle of the dig area, where an arrow over
+// fresh ground changes only the position readout (a cell or three) and no arrow meets an edge,
+// then on to the find; and the screen they lead to.
 struct FindSteps {
-    std::vector<std::string> keys;
+    std::vector<std::string> toMiddle;
+    std::vector<std::string> toFind;
     vorna::Screen screen{};
 };
+
+constexpr int middleRow = 11;
+constexpr int middleColumn = 31;
+
+// The arrows that move the site window's origin by `rows` and `columns`.
+void addMoves(std::vector<std::string>& keys, int rows, int columns) {
+    keys.insert(keys.end(), static_cast<std::size_t>(std::abs(rows)), rows > 0 ? "Down" : "Up");
+    keys.insert(keys.end(), static_cast<std::size_t>(std::abs(columns)),
+                columns > 0 ? "Right" : "Left");
+}
 
 FindSteps findSteps() {
     vorna::testing::GameFixture site;
     site.useShippedData();
     site.device.setTimeOfDay({vorna::e2e::frozenHours, 0, 0, 0});
     site.startAtCommandLoop();
-    const int downs = static_cast<int>(site.game.state.treasureRow) - vorna::markerRowOffset - 1;
-    const int rights =
-        static_cast<int>(site.game.state.treasureColumn) - vorna::markerColumnOffset - 1;
+    const int row = static_cast<int>(site.game.state.treasureRow) - vorna::markerRowOffset;
+    const int column = static_cast<int>(site.game.state.treasureColumn) - vorna::markerColumnOffset;
     FindSteps steps;
+    addMoves(steps.toMiddle, middleRow - 1, middleColumn - 1);
+    addMoves(steps.toFind, row - middleRow, column - middleColumn);
+    steps.toFind.emplace_back("p");
+    // The same keys on the scripted device give the screen.
+    const std::map<std::string, vorna::ScanCode> arrows = {{"Up", vorna::ScanCode::up},
+                                                           {"Down", vorna::ScanCode::down},
+                                                           {"Left", vorna::ScanCode::left},
+                                                           {"Right", vorna::ScanCode::right}};
     vorna::testing::GameFixture find;
     find.useShippedData();
     find.device.setTimeOfDay({vorna::e2e::frozenHours, 0, 0, 0});
     find.device.type(" ");
-    for (int step = 0; step < downs; ++step) {
-        steps.keys.emplace_back("Down");
-        find.device.press(vorna::ScanCode::down);
+    for (const auto* keys : {&steps.toMiddle, &steps.toFind}) {
+        for (const std::string& key : *keys) {
+            if (const auto arrow = arrows.find(key); arrow != arrows.end()) {
+                find.device.press(arrow->second);
+            } else {
+                find.device.type(key);
+            }
+        }
     }
-    for (int step = 0; step < rights; ++step) {
-        steps.keys.emplace_back("Right");
-        find.device.press(vorna::ScanCode::right);
-    }
-    steps.keys.emplace_back("p");
-    find.device.type("p");
     find.run();
     steps.screen = find.device.lastFrame();
     return steps;
@@ -410,12 +429,15 @@ void measureGameAtSize(XServer& server, const std::string& binary, WindowSize si
             return;
         }
         server.resize(*game->window(), size.width, size.height);
+        game->pressKeys(find.toMiddle);
         settle(server, game->process().pid());
-        // Right and back again, over fresh ground: a few cells a key.
-        std::vector<std::string> arrows(arrowRuns, "Right");
-        arrows.insert(arrows.end(), arrowRuns, "Left");
+        // Right and left in turn over fresh ground: the readout's cells change.
+        std::vector<std::string> arrows;
+        for (int run = 0; run < arrowRuns; ++run) {
+            arrows.insert(arrows.end(), {"Right", "Left"});
+        }
         arrow = medianCost(server, *game->window(), game->process().pid(), arrows);
-        game->pressKeys(find.keys);
+        game->pressKeys(find.toFind);
         // The find's tone plays out and the audio closes.
         std::this_thread::sleep_for(1500ms);
         atFind = idleUse(server, game->process().pid());
