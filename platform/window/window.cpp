@@ -60,10 +60,7 @@ Window::Window(SdlLibrary& sdl, Clock& clock, const WindowOptions& options)
     }
     presenter_ = std::move(opening.presenter);
     if (const auto& xWindow = presenter_->xWindow()) {
-        // SDL passes the X server's events on only as system events: among them, the word
-        // that another client destroyed the window.
         tolerateLossOfXWindow(xWindow->id());
-        functions.EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     functions.StartTextInput();
     armEndingSignals(nullptr);
@@ -170,15 +167,18 @@ void Window::handle(const SDL_Event& event) {
     case SDL_QUIT:
         closed_ = true;
         return;
-    case SDL_SYSWMEVENT:
-        if (presenter_->xWindow() && presenter_->xWindow()->destroyedBy(event)) {
-            closed_ = true;
-        }
-        return;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             closed_ = true;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            // SDL reports another client's destroying the window on X only as its unmapping.
+            // (Its system events would tell, but each of them sets off SDL's wake-up event
+            // for the next wait, which comes back as another.)
+            if (presenter_->xWindow() && !presenter_->xWindow()->exists()) {
+                closed_ = true;
+            }
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:

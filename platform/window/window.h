@@ -26,7 +26,8 @@ struct WindowOptions {
 // the wait, or the next change of a blink or cursor phase or of the visual bell: with nothing
 // blinking and no cursor, events alone wake it, and a phase change costs one wake-up. A
 // resized or uncovered window is shown again at once. Once the window is closed (by the
-// player, or destroyed by another client on X), nextKey and present throw DeviceLost; a
+// player, or destroyed by another client on X: found out when it is hidden), nextKey and
+// present throw DeviceLost; a
 // display that goes away ends the process (see SdlLibrary). While the window is open, a signal
 // that ends the process removes the files marked for it.
 class Window final : public Display, public Keyboard, public Idler {

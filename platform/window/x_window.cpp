@@ -10,22 +10,48 @@
 
 namespace vorna {
 
-namespace {
-
-// The Xlib functions the frames use, from the library that SDL's video has loaded.
-struct Xlib {
+// The Xlib functions the link uses, from the library that SDL's video has loaded, which stays
+// loaded while these live.
+struct XWindowLink::Xlib {
+    void* library = nullptr;
     decltype(&::XGetWindowAttributes) getWindowAttributes = nullptr;
     decltype(&::XCreateGC) createGc = nullptr;
     decltype(&::XFreeGC) freeGc = nullptr;
     decltype(&::XInitImage) initImage = nullptr;
     decltype(&::XPutImage) putImage = nullptr;
     decltype(&::XFlush) flush = nullptr;
+
+    Xlib() = default;
+    Xlib(const Xlib&) = delete;
+    Xlib& operator=(const Xlib&) = delete;
+    ~Xlib() {
+        if (library != nullptr) {
+            ::dlclose(library);
+        }
+    }
 };
+
+namespace {
+
+using Xlib = XWindowLink::Xlib;
 
 template <typename Function> bool resolve(void* library, const char* name, Function& function) {
     void* const symbol = ::dlsym(library, name);
     function = reinterpret_cast<Function>(symbol);
     return symbol != nullptr;
+}
+
+std::shared_ptr<const Xlib> loadXlib() {
+    auto xlib = std::make_shared<Xlib>();
+    xlib->library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    void* const library = xlib->library;
+    const bool complete =
+        library != nullptr && resolve(library, "XGetWindowAttributes", xlib->getWindowAttributes) &&
+        resolve(library, "XCreateGC", xlib->createGc) &&
+        resolve(library, "XFreeGC", xlib->freeGc) &&
+        resolve(library, "XInitImage", xlib->initImage) &&
+        resolve(library, "XPutImage", xlib->putImage) && resolve(library, "XFlush", xlib->flush);
+    return complete ? xlib : nullptr;
 }
 
 constexpr std::uint32_t redMask = 0xFF0000;
@@ -35,33 +61,22 @@ constexpr int bitsPerPixel = 32;
 
 class XFrames final : public WindowFrames {
 public:
-    XFrames(const SdlFunctions& sdl, SDL_Window* window, ::Display* display, ::Window xWindow)
-        : sdl_(sdl), window_(window), display_(display), xWindow_(xWindow) {}
+    XFrames(const SdlFunctions& sdl, SDL_Window* window, std::shared_ptr<const Xlib> xlib,
+            ::Display* display, ::Window xWindow)
+        : sdl_(sdl), window_(window), xlib_(std::move(xlib)), display_(display), xWindow_(xWindow) {
+    }
     ~XFrames() override {
         if (gc_ != nullptr) {
-            xlib_.freeGc(display_, gc_);
-        }
-        if (library_ != nullptr) {
-            ::dlclose(library_);
+            xlib_->freeGc(display_, gc_);
         }
     }
     XFrames(const XFrames&) = delete;
     XFrames& operator=(const XFrames&) = delete;
 
-    // Whether Xlib is there and the window takes the picture's pixels as they are.
+    // Whether the window takes the picture's pixels as they are.
     bool open() {
-        library_ = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (library_ == nullptr ||
-            !resolve(library_, "XGetWindowAttributes", xlib_.getWindowAttributes) ||
-            !resolve(library_, "XCreateGC", xlib_.createGc) ||
-            !resolve(library_, "XFreeGC", xlib_.freeGc) ||
-            !resolve(library_, "XInitImage", xlib_.initImage) ||
-            !resolve(library_, "XPutImage", xlib_.putImage) ||
-            !resolve(library_, "XFlush", xlib_.flush)) {
-            return false;
-        }
         XWindowAttributes attributes{};
-        if (xlib_.getWindowAttributes(display_, xWindow_, &attributes) == 0) {
+        if (xlib_->getWindowAttributes(display_, xWindow_, &attributes) == 0) {
             return false;
         }
         const Visual* visual = attributes.visual;
@@ -73,7 +88,7 @@ public:
             visual->green_mask != greenMask || visual->blue_mask != blueMask) {
             return false;
         }
-        gc_ = xlib_.createGc(display_, xWindow_, 0, nullptr);
+        gc_ = xlib_->createGc(display_, xWindow_, 0, nullptr);
         return gc_ != nullptr;
     }
 
@@ -100,23 +115,22 @@ public:
         image.red_mask = redMask;
         image.green_mask = greenMask;
         image.blue_mask = blueMask;
-        if (xlib_.initImage(&image) == 0) {
+        if (xlib_->initImage(&image) == 0) {
             return;
         }
-        xlib_.putImage(display_, xWindow_, gc_, &image, 0, 0, area.x, area.y,
-                       static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+        xlib_->putImage(display_, xWindow_, gc_, &image, 0, 0, area.x, area.y,
+                        static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
     }
 
     // Only written out: the server's answer is no matter, as Xlib has copied the pixels.
-    void send() override { xlib_.flush(display_); }
+    void send() override { xlib_->flush(display_); }
 
 private:
     const SdlFunctions& sdl_;
     SDL_Window* window_;
+    std::shared_ptr<const Xlib> xlib_;
     ::Display* display_;
     ::Window xWindow_;
-    void* library_ = nullptr;
-    Xlib xlib_;
     GC gc_ = nullptr;
 };
 
@@ -128,22 +142,24 @@ std::optional<XWindowLink> XWindowLink::of(const SdlFunctions& sdl, SDL_Window* 
     if (sdl.GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         return std::nullopt;
     }
-    return XWindowLink(info.info.x11.display, info.info.x11.window);
+    auto xlib = loadXlib();
+    if (!xlib) {
+        return std::nullopt;
+    }
+    return XWindowLink(std::move(xlib), info.info.x11.display, info.info.x11.window);
 }
 
-bool XWindowLink::destroyedBy(const SDL_Event& event) const {
-    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
-        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
-        return false;
-    }
-    const XEvent& xEvent = event.syswm.msg->msg.x11.event;
-    return xEvent.type == DestroyNotify && xEvent.xdestroywindow.window == window_;
+bool XWindowLink::exists() const {
+    // The error that says the window is gone is not fatal (tolerateLossOfXWindow): the call
+    // fails.
+    XWindowAttributes attributes{};
+    return xlib_->getWindowAttributes(static_cast<::Display*>(display_), window_, &attributes) != 0;
 }
 
 std::unique_ptr<WindowFrames> XWindowLink::frames(const SdlFunctions& sdl,
                                                   SDL_Window* window) const {
     auto frames =
-        std::make_unique<XFrames>(sdl, window, static_cast<::Display*>(display_), window_);
+        std::make_unique<XFrames>(sdl, window, xlib_, static_cast<::Display*>(display_), window_);
     if (!frames->open()) {
         return nullptr;
     }
