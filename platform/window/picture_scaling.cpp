@@ -67,13 +67,4 @@ void scalePicture(const ScreenPicture& picture, const PixelRect& area, const Pix
     }
 }
 
-std::uint32_t oppositeColour(std::uint32_t rgb) {
-    const auto found = std::ranges::find(pcPalette, rgb);
-    if (found == pcPalette.end()) {
-        return rgb;
-    }
-    const auto number = static_cast<std::size_t>(found - pcPalette.begin());
-    return pcPalette[number ^ (pcPalette.size() - 1)];
-}
-
 } // namespace vorna

@@ -17,7 +17,4 @@ PixelRect windowRectOf(const PixelRect& pictureRect, const PixelRect& area);
 void scalePicture(const ScreenPicture& picture, const PixelRect& area, const PixelRect& windowRect,
                   bool inverted, std::span<std::uint32_t> out);
 
-// The colour that the visual bell shows for a PC colour: the one whose number is 15 less it.
-std::uint32_t oppositeColour(std::uint32_t rgb);
-
 } // namespace vorna

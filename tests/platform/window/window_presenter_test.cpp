@@ -1,5 +1,4 @@
 #include "platform/colour_map.h"
-#include "platform/window/picture_scaling.h"
 #include "platform/window/window_presenter.h"
 #include "tests/platform/window/dummy_video.h"
 
