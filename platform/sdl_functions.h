@@ -29,7 +29,6 @@
     X(GetWindowSurface)                                                                            \
     X(UpdateWindowSurfaceRects)                                                                    \
     X(ConvertPixels)                                                                               \
-    X(EventState)                                                                                  \
     X(SetWindowIcon)                                                                               \
     X(CreateRGBSurfaceWithFormatFrom)                                                              \
     X(FreeSurface)                                                                                 \
