@@ -31,7 +31,7 @@ TEST(PictureScaling, TheCellsOfThePictureTileItsArea) {
                 }
             }
         }
-        EXPECT_EQ(std::ranges::count(covered, 1), std::ssize(covered)) << area.width;
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), std::ssize(covered)) << area.width;
         EXPECT_EQ(windowRectOf({0, 0, pictureWidthPx, pictureHeightPx}, area), area);
     }
 }
@@ -60,10 +60,10 @@ TEST(PictureScaling, EachWindowPixelShowsThePicturesPixelUnderItsMiddle) {
             std::vector<std::uint32_t> pixels(static_cast<std::size_t>(piece.width) * piece.height);
             scalePicture(picture, area, piece, false, pixels);
             for (int y = 0; y < piece.height; ++y) {
-                std::ranges::copy_n(
-                    pixels.begin() + static_cast<std::ptrdiff_t>(y) * piece.width, piece.width,
-                    image.pixels.begin() + static_cast<std::ptrdiff_t>(piece.y + y) * image.width +
-                        piece.x);
+                std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * piece.width,
+                            piece.width,
+                            image.pixels.begin() +
+                                static_cast<std::ptrdiff_t>(piece.y + y) * image.width + piece.x);
             }
         }
         EXPECT_EQ(mismatchOf(image, picture, area), PictureMismatch{}) << area.width;
