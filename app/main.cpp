@@ -14,6 +14,19 @@
 #include <string>
 #include <vector>
 
+#ifdef VORNA_SANITIZE
+// LeakSanitizer's suppressions, built into the sanitizer build's program so that every run of it
+// has them. libdbus, which SDL's video starts on X, keeps a buffer of 1,032 bytes to the end of
+// the process; the leak check at exit reported it and ended every window game with status 1.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+// Without the report of the suppressions used, which would follow every window game.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 namespace {
 
 constexpr int usageStatus = 2;

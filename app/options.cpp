@@ -10,7 +10,15 @@ namespace {
 constexpr const char* programName = "vorna";
 
 // Codes of the options that have no short form.
-enum LongOnly : int { folderOption = 256, terminalOption, windowOption, muteOption, bellOption };
+enum LongOnly : int {
+    folderOption = 256,
+    terminalOption,
+    windowOption,
+    muteOption,
+    bellOption,
+    fullScreenOption,
+    scaleOption,
+};
 
 constexpr option longOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -20,6 +28,8 @@ constexpr option longOptions[] = {
     {"window", no_argument, nullptr, windowOption},
     {"mute", no_argument, nullptr, muteOption},
     {"visual-bell", no_argument, nullptr, bellOption},
+    {"fullscreen", no_argument, nullptr, fullScreenOption},
+    {"scale", required_argument, nullptr, scaleOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -36,6 +46,10 @@ A treasure-excavation game for the PC text screen.
                      colours at 4:3 (F11 or Alt+Enter: full screen)
       --mute         play no tones
       --visual-bell  flash the screen at every tone
+      --fullscreen   start the window in the full screen
+      --scale=MODE   how the window scales the screen: fit (the default), at 4:3
+                     as large as fits; integer, by whole factors across and down
+                     (the pair nearest 4:3), so that every dot is as wide
 
 Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
 ~/.local/share/vorna), made if need be; the site files and the template there
@@ -60,8 +74,8 @@ Keys:
 Letters work in either case.
 
 Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
-terminal or display, the terminal gone away, the window closed), 2 for a wrong
-command line.
+terminal or display, the terminal gone away, the window closed, the display
+gone away), 2 for a wrong command line.
 )";
 
 CommandLine refused(std::string complaint = {}) {
@@ -114,6 +128,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             break;
         case bellOption:
             line.options.visualBell = true;
+            break;
+        case fullScreenOption:
+            line.options.fullScreen = true;
+            break;
+        case scaleOption:
+            if (std::string_view(optarg) != "fit" && std::string_view(optarg) != "integer") {
+                return refused(std::string("--scale takes fit or integer, not '") + optarg + "'");
+            }
+            line.options.integerScaling = std::string_view(optarg) == "integer";
             break;
         default:
             return refused();

@@ -17,6 +17,10 @@ struct Options {
     std::optional<std::filesystem::path> folder;
     bool mute = false;
     bool visualBell = false;
+    // In the window: the full screen from the start, and whole scale factors across and down
+    // in place of the 4:3 shape as large as fits.
+    bool fullScreen = false;
+    bool integerScaling = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };

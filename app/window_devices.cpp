@@ -8,13 +8,17 @@ namespace vorna {
 
 namespace {
 
+WindowOptions windowOptions(const Options& options) {
+    return {options.fullScreen, options.integerScaling ? Scaling::integer : Scaling::fit};
+}
+
 // The window as screen and keyboard, and SDL audio for the tones; where no audio device opens,
 // the window's flash stands in for the speaker. Its clock keeps the window up while the console
 // sleeps. The one SDL library of the run serves both and goes last.
 class WindowDevices final : public DeviceSet {
 public:
     explicit WindowDevices(const Options& options)
-        : window_(sdl_, time_), clock_(window_, time_),
+        : window_(sdl_, time_, windowOptions(options)), clock_(window_, time_),
           speaker_(makeSpeaker(
               options,
               [this] { return std::make_unique<AudioSpeaker>(sdl_, [this] { window_.flash(); }); },

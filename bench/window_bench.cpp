@@ -1,7 +1,7 @@
 // Drawing costs of the window's picture: a frame in which every cell changed, a frame with one
 // changed cell (a key's echo, the blinking marker of a find), and a frame with no change; then
-// the first two through the window's presenter, with the texture's upload and the window's
-// scaled copy.
+// the first two through the window's presenter, scaled into the window's surface on SDL's dummy
+// driver, at four window sizes.
 #include "platform/sdl_library.h"
 #include "platform/window/screen_picture.h"
 #include "platform/window/window_presenter.h"
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -62,15 +63,17 @@ void unchangedFrame(benchmark::State& state) {
 }
 BENCHMARK(unchangedFrame);
 
-// A 960x720 window on SDL's dummy video driver, drawn by its software renderer.
+// A window of the benchmark's size on SDL's dummy video driver.
 struct DummyWindow {
     vorna::SdlLibrary sdl;
     std::unique_ptr<vorna::WindowPresenter> presenter;
 
-    DummyWindow() {
+    explicit DummyWindow(const benchmark::State& state) {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (sdl.start(vorna::SdlLibrary::Subsystem::video)) {
-            presenter = vorna::WindowPresenter::open(sdl, 960, 720).presenter;
+            const int width = static_cast<int>(state.range(0));
+            const int height = static_cast<int>(state.range(1));
+            presenter = vorna::WindowPresenter::open(sdl, {width, height}).presenter;
         }
     }
     ~DummyWindow() {
@@ -79,8 +82,16 @@ struct DummyWindow {
     }
 };
 
+void windowSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"width", "height"});
+    for (const auto& [width, height] : {std::pair{720, 400}, std::pair{1440, 800},
+                                        std::pair{2880, 1600}, std::pair{3840, 2160}}) {
+        benchmark->Args({width, height});
+    }
+}
+
 void presentedWholeFrame(benchmark::State& state) {
-    DummyWindow window;
+    DummyWindow window(state);
     if (!window.presenter) {
         state.SkipWithError("no window on the dummy driver");
         return;
@@ -91,10 +102,10 @@ void presentedWholeFrame(benchmark::State& state) {
         window.presenter->present(screens[frame ^= 1], noCursor, shown);
     }
 }
-BENCHMARK(presentedWholeFrame);
+BENCHMARK(presentedWholeFrame)->Apply(windowSizes);
 
 void presentedOneCell(benchmark::State& state) {
-    DummyWindow window;
+    DummyWindow window(state);
     if (!window.presenter) {
         state.SkipWithError("no window on the dummy driver");
         return;
@@ -106,6 +117,6 @@ void presentedOneCell(benchmark::State& state) {
         window.presenter->present(screen, noCursor, shown);
     }
 }
-BENCHMARK(presentedOneCell);
+BENCHMARK(presentedOneCell)->Apply(windowSizes);
 
 } // namespace

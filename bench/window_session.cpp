@@ -1,11 +1,16 @@
 // The real game in a window on Xvfb: start-up to the first frame, and CPU, wake-ups and threads
 // while the game waits at the briefing, at the command loop (nothing blinks, no cursor) and on
-// the closing screen; and the window device alone in this process, waiting for a key without
-// a time-out: its own wake-ups with nothing blinking, with a blinking cell and with the cursor.
-//   window_session [--game PATH]... [startup] [idle] [device]
+// the closing screen; the window device alone in this process, waiting for a key without a
+// time-out: its own wake-ups with nothing blinking, with a blinking cell and with the cursor;
+// and at four window sizes, beside a minimal SDL2 program (bench/plain_sdl.cpp), the CPU of an
+// arrow (the game's and the X server's) and the CPU and wake-ups of the find's blinking marker
+// and of the site prompt's cursor.
+//   window_session [--game PATH]... [startup] [idle] [device] [sizes]
+#include "game/site/screen_layout.h"
 #include "platform/sdl_functions.h"
 #include "platform/system_clock.h"
 #include "platform/window/window.h"
+#include "tests/e2e/game_session.h"
 #include "tests/e2e/window_game.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process_probe.h"
@@ -16,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -45,8 +53,16 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Whether the window shows `screen` within the limit: all but 6 % of the pixels of its picture,
+// so that a build whose glyphs differ from this build's (single lines for double ones) is
+// measured too. The briefing, the site and the find differ from each other in far more; the
+// site prompt adds a line to the briefing, so its check is a loose one.
 bool shown(WindowGameRun& game, const vorna::Screen& screen) {
-    return game.waitForScreen(screen, frameLimit) == vorna::testing::PictureMismatch{};
+    constexpr double wrongShare = 0.06;
+    const auto mismatch = game.waitForScreen(screen, frameLimit, wrongShare);
+    const double pixels = static_cast<double>(game.image().width) * game.image().height;
+    return mismatch.outsideNotBlack == 0 && mismatch.notPcColour == 0 && pixels > 0 &&
+           mismatch.wrong <= wrongShare * pixels;
 }
 
 void endRun(WindowGameRun& game) {
@@ -93,12 +109,15 @@ void printIdle(const char* place, pid_t pid) {
     std::this_thread::sleep_for(idleTime);
     const auto after = vorna::testing::processUse(pid);
     const double seconds = std::chrono::duration<double>(idleTime).count();
-    std::printf("  %-22s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.1f wakeups/s  "
-                "%d threads\n",
-                place, 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds,
-                100.0 * (after.runSeconds - before.runSeconds) / seconds,
-                static_cast<double>(after.switches - before.switches) / seconds,
-                vorna::testing::threadsOf(pid).all);
+    std::printf(
+        "  %-22s %.2f%% (utime+stime)  %.3f%% (scheduler run time)  %.1f wakeups/s "
+        "(and %.1f preempted)  %d threads\n",
+        place, 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds,
+        100.0 * (after.runSeconds - before.runSeconds) / seconds,
+        static_cast<double>(after.wakeUps - before.wakeUps) / seconds,
+        static_cast<double>(after.switches - after.wakeUps - before.switches + before.wakeUps) /
+            seconds,
+        vorna::testing::threadsOf(pid).all);
 }
 
 // The peak of resident memory so far (VmHWM), in KiB.
@@ -135,13 +154,22 @@ void measureIdle(XServer& server, const std::string& binary) {
     std::printf("  ended with status %d\n", result.status.value_or(-1));
 }
 
-// Context switches of one thread of this process so far.
-long threadSwitches(pid_t thread) {
+// Context switches of one thread of this process so far: those where it went to sleep (its
+// wake-ups) and those where another task took the processor.
+struct Switches {
+    long voluntary = 0;
+    long involuntary = 0;
+};
+
+Switches threadSwitches(pid_t thread) {
     std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    long switches = 0;
+    Switches switches;
     for (std::string line; std::getline(status, line);) {
-        if (line.find("ctxt_switches:") != std::string::npos) {
-            switches += std::stol(line.substr(line.find(':') + 1));
+        const auto count = [&] { return std::stol(line.substr(line.find(':') + 1)); };
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            switches.voluntary = count();
+        } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            switches.involuntary = count();
         }
     }
     return switches;
@@ -167,8 +195,8 @@ void measureDevice(XServer& server) {
         vorna::Screen screen{};
         screen[10][40] = {'+', entry.attribute};
         window.present(screen, {11, 41, entry.cursor});
-        long before = 0;
-        long after = 0;
+        Switches before;
+        Switches after;
         std::thread watcher([&] {
             before = threadSwitches(waiter);
             std::this_thread::sleep_for(idleTime);
@@ -180,9 +208,281 @@ void measureDevice(XServer& server) {
         });
         window.nextKey(std::chrono::milliseconds::max());
         watcher.join();
-        std::printf("  %-28s %.1f wakeups/s\n", entry.what,
-                    static_cast<double>(after - before) /
-                        std::chrono::duration<double>(idleTime).count());
+        const double seconds = std::chrono::duration<double>(idleTime).count();
+        std::printf("  %-28s %.1f wakeups/s (and %.1f preempted)\n", entry.what,
+                    static_cast<double>(after.voluntary - before.voluntary) / seconds,
+                    static_cast<double>(after.involuntary - before.involuntary) / seconds);
+    }
+}
+
+// ---- Window sizes -------------------------------------------------------------------------
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+constexpr WindowSize benchSizes[] = {{720, 400}, {1440, 800}, {2880, 1600}, {3840, 2160}};
+// The size the windows open at, where the game's screens are checked.
+constexpr WindowSize checkSize{960, 720};
+constexpr int arrowRuns = 40;
+
+// Waits until a program and the X server have used no CPU for a while: the frames are drawn
+// and shown (at most a few seconds).
+void settle(XServer& server, pid_t pid) {
+    constexpr auto quiet = 200ms;
+    const auto deadline = Clock::now() + 5s;
+    const auto used = [&] {
+        return vorna::testing::processUse(pid).runSeconds +
+               vorna::testing::processUse(server.pid()).runSeconds;
+    };
+    double last = used();
+    auto quietSince = Clock::now();
+    while (Clock::now() < deadline && Clock::now() - quietSince < quiet) {
+        std::this_thread::sleep_for(20ms);
+        const double now = used();
+        if (now != last) {
+            last = now;
+            quietSince = Clock::now();
+        }
+    }
+}
+
+// What a program and the X server used for some keys, per key, in milliseconds of the
+// scheduler's run time (all threads).
+struct KeyCost {
+    double programMs = 0;
+    double serverMs = 0;
+};
+
+KeyCost costPerKey(XServer& server, const std::string& window, pid_t pid,
+                   const std::vector<std::string>& keys) {
+    const auto before = vorna::testing::processUse(pid);
+    const auto serverBefore = vorna::testing::processUse(server.pid());
+    server.pressKeys(window, keys);
+    settle(server, pid);
+    const auto after = vorna::testing::processUse(pid);
+    const auto serverAfter = vorna::testing::processUse(server.pid());
+    const double count = static_cast<double>(keys.size());
+    return {1000.0 * (after.runSeconds - before.runSeconds) / count,
+            1000.0 * (serverAfter.runSeconds - serverBefore.runSeconds) / count};
+}
+
+// The median of a few rounds of costPerKey.
+KeyCost medianCost(XServer& server, const std::string& window, pid_t pid,
+                   const std::vector<std::string>& keys) {
+    constexpr int rounds = 5;
+    std::vector<double> program;
+    std::vector<double> xServer;
+    for (int round = 0; round < rounds; ++round) {
+        const KeyCost cost = costPerKey(server, window, pid, keys);
+        program.push_back(cost.programMs);
+        xServer.push_back(cost.serverMs);
+    }
+    return {median(program), median(xServer)};
+}
+
+// CPU (scheduler run time, in % of one core) and wake-ups a second of a waiting program, and
+// the X server's CPU meanwhile.
+struct IdleUse {
+    double cpuPercent = 0;
+    double wakeUps = 0;
+    double serverPercent = 0;
+};
+
+IdleUse idleUse(XServer& server, pid_t pid) {
+    const auto before = vorna::testing::processUse(pid);
+    const auto serverBefore = vorna::testing::processUse(server.pid());
+    std::this_thread::sleep_for(idleTime);
+    const auto after = vorna::testing::processUse(pid);
+    const auto serverAfter = vorna::testing::processUse(server.pid());
+    const double seconds = std::chrono::duration<double>(idleTime).count();
+    return {100.0 * (after.runSeconds - before.runSeconds) / seconds,
+            static_cast<double>(after.wakeUps - before.wakeUps) / seconds,
+            100.0 * (serverAfter.runSeconds - serverBefore.runSeconds) / seconds};
+}
+
+std::string sizeName(WindowSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+void printIdleUse(const char* what, const IdleUse& use) {
+    std::printf("  %s %.3f %% (X server %.3f %%) %.1f wakeups/s", what, use.cpuPercent,
+                use.serverPercent, use.wakeUps);
+}
+
+void measureBaseline(XServer& server, WindowSize size) {
+    const std::map<std::string, std::optional<std::string>> environment = {
+        {"DISPLAY", server.display()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const std::string width = std::to_string(size.width);
+    const std::string height = std::to_string(size.height);
+    KeyCost cost;
+    {
+        vorna::e2e::UnattendedProcess plain({VORNA_PLAIN_SDL, width, height}, "/dev/null",
+                                            environment);
+        const auto window = server.waitForWindow("plain_sdl", frameLimit);
+        if (!window) {
+            std::printf("  plain_sdl: no window\n");
+            return;
+        }
+        settle(server, plain.pid());
+        cost = medianCost(server, *window, plain.pid(),
+                          std::vector<std::string>(2 * arrowRuns, "space"));
+        server.pressKeys(*window, {"Escape"});
+        plain.finish(frameLimit);
+    }
+    vorna::e2e::UnattendedProcess blinking({VORNA_PLAIN_SDL, width, height, "blink"}, "/dev/null",
+                                           environment);
+    const auto window = server.waitForWindow("plain_sdl", frameLimit);
+    std::this_thread::sleep_for(500ms);
+    const IdleUse blink = idleUse(server, blinking.pid());
+    if (window) {
+        server.pressKeys(*window, {"Escape"});
+    }
+    blinking.finish(frameLimit);
+    std::printf("  %-40s %-9s key %.3f ms (X server %.3f ms)", "plain_sdl", sizeName(size).c_str(),
+                cost.programMs, cost.serverMs);
+    printIdleUse("  a blinking cell", blink);
+    std::printf("\n");
+}
+
+// The keys from the command loop's start to the middle of the dig area, where an arrow over
+// fresh ground changes only the position readout (a cell or three) and no arrow meets an edge,
+// then on to the find; and the screen they lead to.
+struct FindSteps {
+    std::vector<std::string> toMiddle;
+    std::vector<std::string> toFind;
+    vorna::Screen screen{};
+};
+
+constexpr int middleRow = 11;
+constexpr int middleColumn = 31;
+
+// The arrows that move the site window's origin by `rows` and `columns`.
+void addMoves(std::vector<std::string>& keys, int rows, int columns) {
+    keys.insert(keys.end(), static_cast<std::size_t>(std::abs(rows)), rows > 0 ? "Down" : "Up");
+    keys.insert(keys.end(), static_cast<std::size_t>(std::abs(columns)),
+                columns > 0 ? "Right" : "Left");
+}
+
+FindSteps findSteps() {
+    vorna::testing::GameFixture site;
+    site.useShippedData();
+    site.device.setTimeOfDay({vorna::e2e::frozenHours, 0, 0, 0});
+    site.startAtCommandLoop();
+    const int row = static_cast<int>(site.game.state.treasureRow) - vorna::markerRowOffset;
+    const int column = static_cast<int>(site.game.state.treasureColumn) - vorna::markerColumnOffset;
+    FindSteps steps;
+    addMoves(steps.toMiddle, middleRow - 1, middleColumn - 1);
+    addMoves(steps.toFind, row - middleRow, column - middleColumn);
+    steps.toFind.emplace_back("p");
+    // The same keys on the scripted device give the screen.
+    const std::map<std::string, vorna::ScanCode> arrows = {{"Up", vorna::ScanCode::up},
+                                                           {"Down", vorna::ScanCode::down},
+                                                           {"Left", vorna::ScanCode::left},
+                                                           {"Right", vorna::ScanCode::right}};
+    vorna::testing::GameFixture find;
+    find.useShippedData();
+    find.device.setTimeOfDay({vorna::e2e::frozenHours, 0, 0, 0});
+    find.device.type(" ");
+    for (const auto* keys : {&steps.toMiddle, &steps.toFind}) {
+        for (const std::string& key : *keys) {
+            if (const auto arrow = arrows.find(key); arrow != arrows.end()) {
+                find.device.press(arrow->second);
+            } else {
+                find.device.type(key);
+            }
+        }
+    }
+    find.run();
+    steps.screen = find.device.lastFrame();
+    return steps;
+}
+
+// A game in a window brought to `screen` at the size where it is checked; nullptr where it
+// does not show it.
+std::unique_ptr<WindowGameRun> gameAt(XServer& server, const std::string& binary,
+                                      const GameFolder& folder, const vorna::Screen& briefing) {
+    auto game = std::make_unique<WindowGameRun>(server, binary, folder.folder.path());
+    if (!game->waitForWindow(frameLimit) || !shown(*game, briefing)) {
+        return nullptr;
+    }
+    return game;
+}
+
+void measureGameAtSize(XServer& server, const std::string& binary, WindowSize size,
+                       const FindSteps& find) {
+    const vorna::Screen briefing = scriptedScreen("");
+    KeyCost arrow;
+    IdleUse atFind;
+    bool findShown = false;
+    {
+        GameFolder folder;
+        const auto game = gameAt(server, binary, folder, briefing);
+        if (!game) {
+            std::printf("  %s: no briefing\n", binary.c_str());
+            return;
+        }
+        game->pressKeys({"space"});
+        if (!shown(*game, scriptedScreen(" "))) {
+            std::printf("  %s: no site\n", binary.c_str());
+            return;
+        }
+        server.resize(*game->window(), size.width, size.height);
+        game->pressKeys(find.toMiddle);
+        settle(server, game->process().pid());
+        // Right and left in turn over fresh ground: the readout's cells change.
+        std::vector<std::string> arrows;
+        for (int run = 0; run < arrowRuns; ++run) {
+            arrows.insert(arrows.end(), {"Right", "Left"});
+        }
+        arrow = medianCost(server, *game->window(), game->process().pid(), arrows);
+        game->pressKeys(find.toFind);
+        // The find's tone plays out and the audio closes.
+        std::this_thread::sleep_for(1500ms);
+        atFind = idleUse(server, game->process().pid());
+        server.resize(*game->window(), checkSize.width, checkSize.height);
+        findShown = shown(*game, find.screen);
+        endRun(*game);
+    }
+    IdleUse atPrompt;
+    bool promptShown = false;
+    {
+        GameFolder folder;
+        const auto game = gameAt(server, binary, folder, briefing);
+        if (!game) {
+            std::printf("  %s: no briefing\n", binary.c_str());
+            return;
+        }
+        game->pressKeys({"j"});
+        promptShown = shown(*game, scriptedScreen("j"));
+        server.resize(*game->window(), size.width, size.height);
+        settle(server, game->process().pid());
+        atPrompt = idleUse(server, game->process().pid());
+        endRun(*game);
+    }
+    std::printf("  %-40s %-9s arrow %.3f ms (X server %.3f ms)", binary.c_str(),
+                sizeName(size).c_str(), arrow.programMs, arrow.serverMs);
+    printIdleUse("  find", atFind);
+    printIdleUse("  prompt", atPrompt);
+    std::printf("%s\n", findShown && promptShown ? "" : "  (a screen was not as expected)");
+}
+
+void measureSizes(const std::vector<std::string>& games) {
+    XServer server(benchSizes[std::size(benchSizes) - 1].width,
+                   benchSizes[std::size(benchSizes) - 1].height);
+    std::printf("at four window sizes, on an Xvfb screen of %s: CPU per key (scheduler run time, "
+                "median of 5 rounds of %d keys), and CPU and wake-ups a second while a cell blinks "
+                "(the find) and while "
+                "the cursor blinks (the site prompt), %lld s each\n",
+                sizeName(benchSizes[std::size(benchSizes) - 1]).c_str(), 2 * arrowRuns,
+                static_cast<long long>(idleTime.count()));
+    const FindSteps find = findSteps();
+    for (const WindowSize size : benchSizes) {
+        measureBaseline(server, size);
+        for (const std::string& game : games) {
+            measureGameAtSize(server, game, size, find);
+        }
     }
 }
 
@@ -203,7 +503,7 @@ int main(int argc, char** argv) {
         games.emplace_back(VORNA_BINARY);
     }
     if (parts.empty()) {
-        parts = {"startup", "idle", "device"};
+        parts = {"startup", "idle", "device", "sizes"};
     }
     if (const auto why = WindowGameRun::unavailable()) {
         std::printf("window_session: %s\n", why->c_str());
@@ -215,6 +515,8 @@ int main(int argc, char** argv) {
             measureStartup(server, games);
         } else if (part == "device") {
             measureDevice(server);
+        } else if (part == "sizes") {
+            measureSizes(games);
         } else if (part == "idle") {
             for (const std::string& game : games) {
                 measureIdle(server, game);

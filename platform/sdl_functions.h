@@ -24,19 +24,11 @@
     X(GetWindowID)                                                                                 \
     X(GetWindowFromID)                                                                             \
     X(SetWindowSize)                                                                               \
-    X(CreateRenderer)                                                                              \
-    X(DestroyRenderer)                                                                             \
-    X(GetRenderer)                                                                                 \
-    X(GetRendererOutputSize)                                                                       \
-    X(SetRenderDrawColor)                                                                          \
-    X(RenderClear)                                                                                 \
-    X(RenderCopy)                                                                                  \
-    X(RenderPresent)                                                                               \
-    X(RenderReadPixels)                                                                            \
-    X(CreateTexture)                                                                               \
-    X(DestroyTexture)                                                                              \
-    X(SetTextureScaleMode)                                                                         \
-    X(UpdateTexture)                                                                               \
+    X(GetWindowSize)                                                                               \
+    X(SetWindowMinimumSize)                                                                        \
+    X(GetWindowSurface)                                                                            \
+    X(UpdateWindowSurfaceRects)                                                                    \
+    X(ConvertPixels)                                                                               \
     X(SetWindowIcon)                                                                               \
     X(CreateRGBSurfaceWithFormatFrom)                                                              \
     X(FreeSurface)                                                                                 \
@@ -49,6 +41,10 @@
     X(PushEvent)                                                                                   \
     X(PumpEvents)
 
+// Declared in SDL_syswm.h, which brings the window systems' own headers; only the window's X
+// code includes it.
+struct SDL_SysWMinfo;
+
 namespace vorna {
 
 // SDL's functions as the loaded library has them: `WasInit` is SDL_WasInit, and so on.
@@ -56,6 +52,8 @@ struct SdlFunctions {
 #define VORNA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
     VORNA_SDL_FUNCTIONS(VORNA_SDL_MEMBER)
 #undef VORNA_SDL_MEMBER
+    // SDL_GetWindowWMInfo: the window system's own handles of a window.
+    SDL_bool (*GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 
 } // namespace vorna

@@ -1,6 +1,7 @@
 #include "platform/sdl_library.h"
 
 #include "platform/sdl_functions.h"
+#include "platform/signal_cleanup.h"
 
 #include <atomic>
 #include <dlfcn.h>
@@ -35,24 +36,44 @@ template <typename Function> bool resolve(void* library, const char* name, Funct
 // SDL ends its own wait for events by sending an event to the window over a second display
 // connection; the server may handle that only once the window is gone, and the BadWindow
 // error then reaches Xlib while SDL closes that connection. Xlib's default handler would end
-// the process there with status 1, after a game that ended well. Only that error is ignored;
-// every other goes on to the handler there was before.
+// the process there with status 1, after a game that ended well. The errors that say that the
+// game's own window no longer exists (another client destroyed it, as xdotool windowclose does)
+// pass too: the window device hears of that from the server and ends the game with its own
+// message. Every other error goes on to the handler there was before.
 using XErrorHandlerFunction = int (*)(Display*, XErrorEvent*);
 
-// The handler before ours, set once when ours goes in; a handler reaches no object.
+// The handler before ours, set once when ours goes in, and the game's X window; a handler
+// reaches no object.
 std::atomic<XErrorHandlerFunction> earlierXErrorHandler{nullptr};
+std::atomic<unsigned long> gameXWindow{0};
 
 int filterXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    const bool noSuchWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (noSuchWindow && error->resourceid != 0 && error->resourceid == gameXWindow.load()) {
         return 0;
     }
     const XErrorHandlerFunction earlier = earlierXErrorHandler.load();
     return earlier != nullptr ? earlier(display, error) : 0;
 }
 
-// Installs the filter where SDL's video uses Xlib, before SDL's video saves the handler it
-// puts back when it closes its connections. Once per process.
-void filterXErrors() {
+// A connection to the display that breaks (the X server gone, or the game's client killed, as
+// xdotool windowkill does) cannot go on, and Xlib would end the process with its own report
+// once this returns: the game ends here, with its own message and status 1, taking a rewrite's
+// temporary file with it as a signal would. The best-game file is as it was: no rewrite runs
+// while the window waits on the display.
+int endForLostDisplay(Display*) {
+    removeMarkedFiles();
+    constexpr char message[] = "vorna: the display has gone away\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(1);
+}
+
+// Installs the handlers where SDL's video uses Xlib, before SDL's video saves the error handler
+// it puts back when it closes its connections. Once per process.
+void handleXErrors() {
     void* const xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) {
         return;
@@ -60,6 +81,10 @@ void filterXErrors() {
     XErrorHandlerFunction (*setHandler)(XErrorHandlerFunction) = nullptr;
     if (resolve(xlib, "XSetErrorHandler", setHandler) && earlierXErrorHandler.load() == nullptr) {
         earlierXErrorHandler.store(setHandler(filterXError));
+    }
+    XIOErrorHandler (*setIoHandler)(XIOErrorHandler) = nullptr;
+    if (resolve(xlib, "XSetIOErrorHandler", setIoHandler)) {
+        setIoHandler(endForLostDisplay);
     }
     // SDL keeps the library loaded while the video runs.
     ::dlclose(xlib);
@@ -107,6 +132,7 @@ bool SdlLibrary::load() {
 #define VORNA_SDL_RESOLVE(name)                                                                    \
     complete = resolve(library, "SDL_" #name, functions->name) && complete;
         VORNA_SDL_FUNCTIONS(VORNA_SDL_RESOLVE)
+        VORNA_SDL_RESOLVE(GetWindowWMInfo)
 #undef VORNA_SDL_RESOLVE
     }
     if (!complete) {
@@ -131,7 +157,7 @@ bool SdlLibrary::start(Subsystem subsystem) {
     }
     const QuietStderr quiet;
     if (subsystem == Subsystem::video) {
-        filterXErrors();
+        handleXErrors();
     }
     if (functions_->InitSubSystem(flagOf(subsystem)) != 0) {
         return false;
@@ -151,6 +177,10 @@ void SdlLibrary::stop(Subsystem subsystem) {
 
 bool SdlLibrary::running(Subsystem subsystem) const {
     return starts_[indexOf(subsystem)] > 0;
+}
+
+void tolerateLossOfXWindow(unsigned long xWindow) {
+    gameXWindow.store(xWindow);
 }
 
 } // namespace vorna

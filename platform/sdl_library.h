@@ -46,6 +46,10 @@ private:
     std::array<int, 2> starts_{};
 };
 
+// Where SDL's video runs on X: the X errors that say that `xWindow`, the game's window, no
+// longer exists do not end the process; the window device hears of the loss from the server.
+void tolerateLossOfXWindow(unsigned long xWindow);
+
 // Sends standard error to /dev/null while it lives. Sound and video drivers may print there
 // while they probe their devices, and the terminal is the game's screen then.
 class QuietStderr {

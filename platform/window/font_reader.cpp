@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 namespace vorna {
@@ -79,26 +80,59 @@ Glyph narrowed(const WideGlyph& wide) {
     return glyph;
 }
 
-std::optional<GlyphChoice> choose(char32_t codePoint, const FontGlyphs& preferred,
-                                  const FontGlyphs& fallback) {
-    if (const auto glyph = narrowGlyph(preferred, codePoint)) {
-        return GlyphChoice{*glyph, GlyphOrigin::preferredFont, codePoint};
+// The bitmaps a font gives the bytes' own code points.
+using ByteBitmaps = std::array<std::optional<Glyph>, 256>;
+
+ByteBitmaps bitmapsOfBytes(const FontGlyphs& font) {
+    ByteBitmaps bitmaps;
+    for (int byte = 0; byte < 256; ++byte) {
+        bitmaps[static_cast<std::size_t>(byte)] =
+            narrowGlyph(font, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     }
-    if (const auto glyph = narrowGlyph(fallback, codePoint)) {
-        return GlyphChoice{*glyph, GlyphOrigin::fallbackFont, codePoint};
+    return bitmaps;
+}
+
+// Whether `glyph` can be the byte's own in a font: no byte that the PC draws differently gets
+// the same bitmap from it.
+bool ownIn(const ByteBitmaps& bitmaps, std::uint8_t byte, const Glyph& glyph) {
+    for (int other = 0; other < 256; ++other) {
+        if (bitmaps[static_cast<std::size_t>(other)] == glyph &&
+            !pcDrawsAlike(byte, static_cast<std::uint8_t>(other))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<GlyphChoice> choose(std::uint8_t byte, std::span<const FontGlyphs> chain,
+                                  std::span<const ByteBitmaps> bitmaps) {
+    const char32_t codePoint = cp437ToUnicode(byte);
+    const auto usable = [&](std::size_t font, const std::optional<Glyph>& glyph) {
+        return glyph && ownIn(bitmaps[font], byte, *glyph);
+    };
+    for (std::size_t font = 0; font < chain.size(); ++font) {
+        if (const auto& glyph = bitmaps[font][byte]; usable(font, glyph)) {
+            return GlyphChoice{*glyph, font, GlyphOrigin::ownGlyph, codePoint};
+        }
     }
     for (const auto& [original, alike] : lookAlikes) {
         if (original != codePoint) {
             continue;
         }
-        for (const FontGlyphs* font : {&preferred, &fallback}) {
-            if (const auto glyph = narrowGlyph(*font, alike)) {
-                return GlyphChoice{*glyph, GlyphOrigin::lookAlike, alike};
+        for (std::size_t font = 0; font < chain.size(); ++font) {
+            if (const auto glyph = narrowGlyph(chain[font], alike); usable(font, glyph)) {
+                return GlyphChoice{*glyph, font, GlyphOrigin::lookAlike, alike};
             }
         }
     }
-    if (const auto wide = fallback.wide.find(codePoint); wide != fallback.wide.end()) {
-        return GlyphChoice{narrowed(wide->second), GlyphOrigin::narrowedWide, codePoint};
+    for (std::size_t font = 0; font < chain.size(); ++font) {
+        const auto wide = chain[font].wide.find(codePoint);
+        if (wide == chain[font].wide.end()) {
+            continue;
+        }
+        if (const std::optional<Glyph> glyph = narrowed(wide->second); usable(font, glyph)) {
+            return GlyphChoice{*glyph, font, GlyphOrigin::narrowedWide, codePoint};
+        }
     }
     return std::nullopt;
 }
@@ -111,14 +145,12 @@ std::string codePointName(char32_t codePoint) {
 
 constexpr const char* originName(GlyphOrigin origin) {
     switch (origin) {
-    case GlyphOrigin::preferredFont:
-        return "preferred font";
-    case GlyphOrigin::fallbackFont:
-        return "fallback font";
+    case GlyphOrigin::ownGlyph:
+        return "";
     case GlyphOrigin::lookAlike:
-        return "look-alike";
+        return ", look-alike";
     case GlyphOrigin::narrowedWide:
-        return "narrowed wide glyph";
+        return ", narrowed wide glyph";
     }
     return "";
 }
@@ -218,21 +250,42 @@ FontGlyphs readPsf1Font(std::string_view bytes) {
     return font;
 }
 
-GlyphChoices chooseGlyphs(const FontGlyphs& preferred, const FontGlyphs& fallback) {
+FontGlyphs readFont(std::string_view bytes) {
+    const bool screenFont = bytes.size() >= 2 &&
+                            static_cast<std::uint8_t>(bytes[0]) == psf1Magic0 &&
+                            static_cast<std::uint8_t>(bytes[1]) == psf1Magic1;
+    if (screenFont) {
+        return readPsf1Font(bytes);
+    }
+    std::istringstream text{std::string(bytes)};
+    return readHexFont(text);
+}
+
+bool pcDrawsAlike(std::uint8_t first, std::uint8_t second) {
+    const auto blank = [](std::uint8_t byte) { return byte == 0 || byte == ' ' || byte == 255; };
+    return first == second || (blank(first) && blank(second));
+}
+
+GlyphChoices chooseGlyphs(std::span<const FontGlyphs> chain) {
+    std::vector<ByteBitmaps> bitmaps;
+    for (const FontGlyphs& font : chain) {
+        bitmaps.push_back(bitmapsOfBytes(font));
+    }
     GlyphChoices choices;
     for (int byte = 0; byte < 256; ++byte) {
-        const char32_t codePoint = cp437ToUnicode(static_cast<std::uint8_t>(byte));
-        if (const auto choice = choose(codePoint, preferred, fallback)) {
-            choices.bytes[static_cast<std::size_t>(byte)] = *choice;
+        const auto code = static_cast<std::uint8_t>(byte);
+        if (const auto choice = choose(code, chain, bitmaps)) {
+            choices.bytes[code] = *choice;
         } else {
             choices.problems.push_back("byte " + std::to_string(byte) + " (" +
-                                       codePointName(codePoint) + ") has no glyph in either font");
+                                       codePointName(cp437ToUnicode(code)) +
+                                       ") has no glyph of its own in any font");
         }
     }
     return choices;
 }
 
-std::string glyphTableSource(const GlyphChoices& choices) {
+std::string glyphTableSource(const GlyphChoices& choices, std::span<const std::string> fontNames) {
     std::string source = "// Made by vorna_make_glyphs from the system's fonts; not to be edited.\n"
                          "#include \"platform/window/glyphs.h\"\n\n"
                          "namespace vorna {\n\n"
@@ -246,8 +299,11 @@ std::string glyphTableSource(const GlyphChoices& choices) {
             std::snprintf(hex, sizeof hex, "%s0x%02X", row == 0 ? "" : ", ", choice.glyph[row]);
             source += hex;
         }
+        const std::string font = choice.font < fontNames.size()
+                                     ? fontNames[choice.font]
+                                     : "font " + std::to_string(choice.font);
         source += "}}, // " + std::to_string(byte) + ": " + codePointName(choice.codePoint) + ", " +
-                  originName(choice.origin) + "\n";
+                  font + originName(choice.origin) + "\n";
     }
     source += "    }};\n"
               "    return table;\n"

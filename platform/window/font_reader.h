@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,30 +30,40 @@ FontGlyphs readHexFont(std::istream& text);
 // Reads a PC screen font (PSF version 1) of 8x16 glyphs with its Unicode table.
 FontGlyphs readPsf1Font(std::string_view bytes);
 
-// Where a byte's glyph came from, best first.
+// Reads either kind of font: a PC screen font by its magic number, else the hex format.
+FontGlyphs readFont(std::string_view bytes);
+
+// How a byte's glyph came from its font, best first.
 enum class GlyphOrigin : std::uint8_t {
-    preferredFont, // the preferred font's glyph for the byte's code point
-    fallbackFont,  // the fallback font's 8-pixel-wide glyph
-    lookAlike,     // either font's glyph for a code point that looks the same
-    narrowedWide,  // the fallback font's 16-pixel-wide glyph, each pair of columns made one
+    ownGlyph,     // the font's glyph for the byte's code point
+    lookAlike,    // the font's glyph for a code point that looks the same
+    narrowedWide, // the font's 16-pixel-wide glyph, each pair of columns made one
 };
 
 struct GlyphChoice {
     Glyph glyph{};
-    GlyphOrigin origin = GlyphOrigin::preferredFont;
+    std::size_t font = 0; // the font's place in the chain
+    GlyphOrigin origin = GlyphOrigin::ownGlyph;
     char32_t codePoint = 0; // the code point whose glyph was taken
 };
 
 struct GlyphChoices {
     std::array<GlyphChoice, 256> bytes{};
-    std::vector<std::string> problems; // one for each byte that neither font can show
+    std::vector<std::string> problems; // one for each byte that no font can show
 };
 
-// Picks a glyph for every code page 437 byte: the preferred font's where it has one, else the
-// fallback font's, in the order of GlyphOrigin.
-GlyphChoices chooseGlyphs(const FontGlyphs& preferred, const FontGlyphs& fallback);
+// Whether the PC draws two code page 437 bytes alike: only the blanks 0, 32 and 255 are.
+bool pcDrawsAlike(std::uint8_t first, std::uint8_t second);
 
-// C++ source that defines pcGlyphs() as `choices` give it.
-std::string glyphTableSource(const GlyphChoices& choices);
+// Picks a glyph for every code page 437 byte from a chain of fonts, best first: the first
+// font's own glyph for the byte's code point, else the next font's, and so on; then a
+// look-alike's glyph, then a narrowed wide glyph, each from the first font that has one. A
+// font's bitmap counts only where it is the byte's own: one that the font also gives another
+// byte that the PC draws differently (single lines for double ones, say) is a stand-in.
+GlyphChoices chooseGlyphs(std::span<const FontGlyphs> chain);
+
+// C++ source that defines pcGlyphs() as `choices` give it; `fontNames` name the chain's fonts
+// in its comments.
+std::string glyphTableSource(const GlyphChoices& choices, std::span<const std::string> fontNames);
 
 } // namespace vorna

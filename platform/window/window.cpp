@@ -44,19 +44,24 @@ int waitMs(std::chrono::microseconds now, std::optional<std::chrono::microsecond
 
 } // namespace
 
-Window::Window(SdlLibrary& sdl, Clock& clock) : sdl_(sdl), clock_(clock) {
+Window::Window(SdlLibrary& sdl, Clock& clock, const WindowOptions& options)
+    : sdl_(sdl), clock_(clock) {
     if (!sdl_.start(SdlLibrary::Subsystem::video)) {
         throw std::runtime_error(openingError(sdl_));
     }
     const SdlFunctions& functions = sdl_.functions();
     const PixelRect desktop = usableDesktop(functions);
     const PixelRect size = openingWindowSize(desktop.width, desktop.height);
-    auto opening = WindowPresenter::open(sdl_, size.width, size.height);
+    auto opening =
+        WindowPresenter::open(sdl_, {size.width, size.height, options.fullScreen, options.scaling});
     if (!opening.presenter) {
         sdl_.stop(SdlLibrary::Subsystem::video);
         throw std::runtime_error(opening.error);
     }
     presenter_ = std::move(opening.presenter);
+    if (const auto& xWindow = presenter_->xWindow()) {
+        tolerateLossOfXWindow(xWindow->id());
+    }
     functions.StartTextInput();
     armEndingSignals(nullptr);
 }
@@ -166,6 +171,14 @@ void Window::handle(const SDL_Event& event) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             closed_ = true;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            // SDL reports another client's destroying the window on X only as its unmapping.
+            // (Its system events would tell, but each of them sets off SDL's wake-up event
+            // for the next wait, which comes back as another.)
+            if (presenter_->xWindow() && !presenter_->xWindow()->exists()) {
+                closed_ = true;
+            }
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:

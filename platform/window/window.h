@@ -14,18 +14,27 @@
 
 namespace vorna {
 
+// How the player asked for the window: the full screen from the start, and the scaling.
+struct WindowOptions {
+    bool fullScreen = false;
+    Scaling scaling = Scaling::fit;
+};
+
 // The PC's screen and keyboard in a window of its own on SDL's video: the picture of the cells
 // with blinking cells and the cursor in their phases, and the keys through WindowKeys. While
 // the game waits, the window sleeps in SDL's event wait and wakes only for an event, the end of
 // the wait, or the next change of a blink or cursor phase or of the visual bell: with nothing
-// blinking and no cursor, events alone wake it. A resized or uncovered window is shown again
-// at once. Once the player has closed the window, nextKey and present throw DeviceLost. While
-// the window is open, a signal that ends the process removes the files marked for it.
+// blinking and no cursor, events alone wake it, and a phase change costs one wake-up. A
+// resized or uncovered window is shown again at once. Once the window is closed (by the
+// player, or destroyed by another client on X: found out when it is hidden), nextKey and
+// present throw DeviceLost; a
+// display that goes away ends the process (see SdlLibrary). While the window is open, a signal
+// that ends the process removes the files marked for it.
 class Window final : public Display, public Keyboard, public Idler {
 public:
     // Starts SDL's video through its owner and opens the window; `clock` times the phases.
     // Throws std::runtime_error when no window opens.
-    Window(SdlLibrary& sdl, Clock& clock);
+    Window(SdlLibrary& sdl, Clock& clock, const WindowOptions& options = {});
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

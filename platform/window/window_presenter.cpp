@@ -1,8 +1,7 @@
 #include "platform/window/window_presenter.h"
 
-#include "platform/colour_map.h"
 #include "platform/sdl_functions.h"
-#include "platform/window/picture_placement.h"
+#include "platform/window/picture_scaling.h"
 #include "platform/window/window_icon.h"
 
 #include <algorithm>
@@ -16,53 +15,91 @@ std::string sdlError(const SdlFunctions& sdl, const char* what) {
 }
 
 constexpr int bytesPerPixel = sizeof(std::uint32_t);
+// The most pixels scaled at a time: large parts go out in bands of rows, so that the buffer
+// stays small at any window size.
+constexpr int mostPixelsAtATime = 256 * 1024;
+
+// The frames through SDL's window surface: the pixels converted into the surface's format,
+// then the parts put shown.
+class SurfaceFrames final : public WindowFrames {
+public:
+    SurfaceFrames(const SdlFunctions& sdl, SDL_Window* window) : sdl_(sdl), window_(window) {}
+
+    PixelRect size() override {
+        // A resized window gets a new surface.
+        surface_ = sdl_.GetWindowSurface(window_);
+        return surface_ == nullptr ? PixelRect{} : PixelRect{0, 0, surface_->w, surface_->h};
+    }
+
+    void put(const PixelRect& area, std::span<const std::uint32_t> pixels) override {
+        if (surface_ == nullptr) {
+            return;
+        }
+        auto* target = static_cast<std::uint8_t*>(surface_->pixels) +
+                       static_cast<std::ptrdiff_t>(area.y) * surface_->pitch +
+                       static_cast<std::ptrdiff_t>(area.x) * surface_->format->BytesPerPixel;
+        sdl_.ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                           area.width * bytesPerPixel, surface_->format->format, target,
+                           surface_->pitch);
+        parts_.push_back({area.x, area.y, area.width, area.height});
+    }
+
+    void send() override {
+        if (surface_ != nullptr && !parts_.empty()) {
+            sdl_.UpdateWindowSurfaceRects(window_, parts_.data(), static_cast<int>(parts_.size()));
+        }
+        parts_.clear();
+    }
+
+private:
+    const SdlFunctions& sdl_;
+    SDL_Window* window_;
+    SDL_Surface* surface_ = nullptr;
+    std::vector<SDL_Rect> parts_;
+};
 
 } // namespace
 
-WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library, int widthPx,
-                                               int heightPx) {
+WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library,
+                                               const WindowShape& shape) {
     if (!library.running(SdlLibrary::Subsystem::video)) {
         return {nullptr, "SDL video is not started"};
     }
     const SdlFunctions& sdl = library.functions();
-    std::unique_ptr<WindowPresenter> presenter(new WindowPresenter(sdl));
-    presenter->window_ =
-        sdl.CreateWindow("vorna", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, widthPx, heightPx,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    std::unique_ptr<WindowPresenter> presenter(new WindowPresenter(sdl, shape.scaling));
+    const Uint32 flags =
+        SDL_WINDOW_RESIZABLE | (shape.fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0U);
+    presenter->window_ = sdl.CreateWindow("vorna", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          shape.widthPx, shape.heightPx, flags);
     if (presenter->window_ == nullptr) {
         return {nullptr, sdlError(sdl, "no window opens")};
     }
     presenter->setIcon();
-    // SDL's own renderer, which scales the picture on the processor and hands the window its
-    // pixels: a frame comes only when cells or phases change, and this spares the run an
-    // OpenGL driver's libraries, threads and memory (about 90 MB and 30 threads with Mesa's
-    // software driver). The player's SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION win.
-    sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    presenter->renderer_ = sdl.CreateRenderer(presenter->window_, -1, 0);
-    if (presenter->renderer_ == nullptr) {
+    sdl.SetWindowMinimumSize(presenter->window_, minimumWindowWidthPx, minimumWindowHeightPx);
+    presenter->xWindow_ = XWindowLink::of(sdl, presenter->window_);
+    if (presenter->xWindow_) {
+        presenter->frames_ = presenter->xWindow_->frames(sdl, presenter->window_);
+    }
+    if (!presenter->frames_) {
+        // The window surface in the driver's own memory, not a texture that SDL would draw
+        // through an OpenGL renderer: that brings the driver's libraries, threads and memory
+        // (about 90 MB and 30 threads with Mesa's software driver). The player's
+        // SDL_FRAMEBUFFER_ACCELERATION wins.
+        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        presenter->frames_ = std::make_unique<SurfaceFrames>(sdl, presenter->window_);
+    }
+    const PixelRect size = presenter->frames_->size();
+    if (size.width <= 0 || size.height <= 0) {
         return {nullptr, sdlError(sdl, "the window cannot be drawn")};
     }
-    // 0xRRGGBB in 32 bits, as the picture holds its pixels.
-    presenter->texture_ =
-        sdl.CreateTexture(presenter->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                          pictureWidthPx, pictureHeightPx);
-    if (presenter->texture_ == nullptr ||
-        sdl.SetTextureScaleMode(presenter->texture_, SDL_ScaleModeNearest) != 0) {
-        return {nullptr, sdlError(sdl, "the picture has no texture")};
-    }
-    // Black until the first frame, as a texture's first content is undefined.
-    presenter->upload({0, 0, pictureWidthPx, pictureHeightPx});
+    // Black until the first frame.
+    presenter->showAll(size);
     return {std::move(presenter), {}};
 }
 
 WindowPresenter::~WindowPresenter() {
-    if (texture_ != nullptr) {
-        sdl_.DestroyTexture(texture_);
-    }
-    if (renderer_ != nullptr) {
-        sdl_.DestroyRenderer(renderer_);
-    }
+    // The frames go first: they draw into the window.
+    frames_.reset();
     if (window_ != nullptr) {
         sdl_.DestroyWindow(window_);
     }
@@ -86,41 +123,57 @@ bool WindowPresenter::present(const Screen& screen, const CursorState& cursor, B
     if (changes.empty()) {
         return false;
     }
-    for (const PixelRect& change : changes) {
-        upload(change);
+    const PixelRect size = frames_->size();
+    if (size != shownSize_) {
+        showAll(size);
+        return true;
     }
-    show();
+    for (const PixelRect& change : changes) {
+        paint(windowRectOf(change, shownArea_));
+    }
+    frames_->send();
     return true;
 }
 
-void WindowPresenter::upload(const PixelRect& change) {
-    const SDL_Rect area{change.x, change.y, change.width, change.height};
-    const auto pixels = picture_.pixels();
-    const auto* first =
-        pixels.data() + static_cast<std::size_t>(change.y) * pictureWidthPx + change.x;
-    if (!inverted_) {
-        sdl_.UpdateTexture(texture_, &area, first, pictureWidthPx * bytesPerPixel);
-        return;
-    }
-    invertedPixels_.resize(static_cast<std::size_t>(change.width) * change.height);
-    auto out = invertedPixels_.begin();
-    for (int y = 0; y < change.height; ++y) {
-        const auto* row = first + static_cast<std::size_t>(y) * pictureWidthPx;
-        out = std::transform(row, row + change.width, out, oppositeColour);
-    }
-    sdl_.UpdateTexture(texture_, &area, invertedPixels_.data(), change.width * bytesPerPixel);
+void WindowPresenter::show() {
+    showAll(frames_->size());
 }
 
-void WindowPresenter::show() {
-    int widthPx = 0;
-    int heightPx = 0;
-    sdl_.GetRendererOutputSize(renderer_, &widthPx, &heightPx);
-    const PixelRect place = placePicture(widthPx, heightPx);
-    const SDL_Rect area{place.x, place.y, place.width, place.height};
-    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    sdl_.RenderClear(renderer_);
-    sdl_.RenderCopy(renderer_, texture_, nullptr, &area);
-    sdl_.RenderPresent(renderer_);
+void WindowPresenter::showAll(const PixelRect& size) {
+    const PixelRect area = placePicture(size.width, size.height, scaling_);
+    shownSize_ = size;
+    shownArea_ = area;
+    const int below = area.y + area.height;
+    const int right = area.x + area.width;
+    const PixelRect around[] = {
+        {0, 0, size.width, area.y},
+        {0, below, size.width, size.height - below},
+        {0, area.y, area.x, area.height},
+        {right, area.y, size.width - right, area.height},
+    };
+    for (const PixelRect& part : around) {
+        paint(part, true);
+    }
+    paint(area);
+    frames_->send();
+}
+
+void WindowPresenter::paint(const PixelRect& part, bool black) {
+    if (part.width <= 0 || part.height <= 0) {
+        return;
+    }
+    const int rowsAtATime = std::max(1, mostPixelsAtATime / part.width);
+    for (int top = part.y; top < part.y + part.height; top += rowsAtATime) {
+        const PixelRect piece{part.x, top, part.width,
+                              std::min(rowsAtATime, part.y + part.height - top)};
+        pixels_.resize(static_cast<std::size_t>(piece.width) * piece.height);
+        if (black) {
+            std::ranges::fill(pixels_, 0U);
+        } else {
+            scalePicture(picture_, shownArea_, piece, inverted_, pixels_);
+        }
+        frames_->put(piece, pixels_);
+    }
 }
 
 void WindowPresenter::setInverted(bool inverted) {
@@ -128,7 +181,6 @@ void WindowPresenter::setInverted(bool inverted) {
         return;
     }
     inverted_ = inverted;
-    upload({0, 0, pictureWidthPx, pictureHeightPx});
     show();
 }
 

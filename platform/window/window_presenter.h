@@ -3,63 +3,84 @@
 #include "console/devices.h"
 #include "platform/colour_map.h"
 #include "platform/sdl_library.h"
+#include "platform/window/picture_placement.h"
 #include "platform/window/screen_picture.h"
+#include "platform/window/window_frames.h"
+#include "platform/window/x_window.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace vorna {
 
-// Shows the picture of the cells in a window of its own, titled "vorna" with the game's icon:
-// one streaming texture of 720x400 pixels, updated only where cells changed, scaled by nearest
-// neighbour into the window's 4:3 area with black around it. SDL's video must be started by
-// its owner before a window opens and stopped only after the last one is closed; every call
-// goes through the owner's table of SDL's functions.
+// How a window opens: its size, or the full screen, and how the picture is scaled to it.
+struct WindowShape {
+    int widthPx = 0;
+    int heightPx = 0;
+    bool fullScreen = false;
+    Scaling scaling = Scaling::fit;
+};
+
+// Shows the picture of the cells in a window of its own, titled "vorna" with the game's icon,
+// never smaller than the picture's own 720x400 pixels: scaled by nearest neighbour into its
+// place in the window (placePicture), black around it. A frame scales and sends only the
+// window's pixels that show changed cells, so that its cost follows what changed, not the
+// window's size. On X the pixels go to the server with Xlib (XWindowLink::frames), elsewhere
+// through SDL's window surface. SDL's video must be started by its owner before a window opens
+// and stopped only after the last one is closed; every SDL call goes through the owner's
+// table of SDL's functions.
 class WindowPresenter {
 public:
     struct Opening;
-    // A window of `widthPx` by `heightPx`, which the player may resize.
-    static Opening open(const SdlLibrary& sdl, int widthPx, int heightPx);
+    // A window of `shape`, which the player may resize.
+    static Opening open(const SdlLibrary& sdl, const WindowShape& shape);
 
     ~WindowPresenter();
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Brings the picture up to the cells and shows it when anything in it changed; returns
-    // whether it did.
+    // Brings the picture up to the cells and shows what changed; returns whether anything did.
     bool present(const Screen& screen, const CursorState& cursor, BlinkPhase phase);
-    // Shows the picture again as it stands, for a window that was resized or uncovered.
+    // Shows the whole window again as it stands, for a window that was resized or uncovered.
     void show();
     // Shows every colour as its opposite among the sixteen (black as white, blue as yellow,
     // ...), the visual bell, or as it is again.
     void setInverted(bool inverted);
-    // Switches between the window and the full screen, where the picture keeps its 4:3 shape
-    // on black.
+    // Switches between the window and the full screen, where the picture keeps its place on
+    // black.
     void toggleFullScreen();
     bool fullScreen() const;
 
     // The window's SDL id, which its events carry.
     std::uint32_t windowId() const;
+    // The X window under it, where SDL's video runs on X.
+    const std::optional<XWindowLink>& xWindow() const { return xWindow_; }
 
 private:
-    explicit WindowPresenter(const SdlFunctions& sdl) : sdl_(sdl) {}
+    WindowPresenter(const SdlFunctions& sdl, Scaling scaling) : sdl_(sdl), scaling_(scaling) {}
 
     void setIcon();
-    void upload(const PixelRect& area);
+    void showAll(const PixelRect& size);
+    // Scales the part of the window that shows the picture there, or paints it black.
+    void paint(const PixelRect& part, bool black = false);
 
     const SdlFunctions& sdl_;
+    Scaling scaling_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::optional<XWindowLink> xWindow_;
+    std::unique_ptr<WindowFrames> frames_;
     ScreenPicture picture_;
     bool inverted_ = false;
-    std::vector<std::uint32_t> invertedPixels_;
+    // The window's size and the picture's place in it as the last whole frame drew them.
+    PixelRect shownSize_;
+    PixelRect shownArea_;
+    // A part's pixels on their way to the window.
+    std::vector<std::uint32_t> pixels_;
 };
 
 struct WindowPresenter::Opening {

@@ -59,6 +59,11 @@ Options display(Kind kind) {
 }
 
 TEST(CommandLine, OptionsToPlayWith) {
+    Options window = display(Kind::window);
+    window.fullScreen = true;
+    window.integerScaling = true;
+    Options fitted;
+    fitted.fullScreen = true;
     Options everything = folder("/tmp/my sites");
     everything.display = Kind::terminal;
     everything.mute = true;
@@ -74,6 +79,8 @@ TEST(CommandLine, OptionsToPlayWith) {
         {{"--window"}, Action::play, display(Kind::window), ""},
         // The last of the two wins, so that a command of one's own can be overridden.
         {{"--window", "--terminal"}, Action::play, display(Kind::terminal), ""},
+        {{"--window", "--fullscreen", "--scale=integer"}, Action::play, window, ""},
+        {{"--scale", "integer", "--scale", "fit", "--fullscreen"}, Action::play, fitted, ""},
         {{"--mute", "--visual-bell", "--terminal", "--folder", "/tmp/my sites"},
          Action::play,
          everything,
@@ -112,6 +119,9 @@ TEST(CommandLine, WrongWordsAreRefused) {
         {{"--mute=yes"}, Action::refuse, {}, ""},
         {{"--terminal", "--nonsense", "--help"}, Action::refuse, {}, ""},
         {{"--folder="}, Action::refuse, {}, "--folder needs a folder's name"},
+        {{"--scale"}, Action::refuse, {}, ""},
+        {{"--scale=whole"}, Action::refuse, {}, "--scale takes fit or integer, not 'whole'"},
+        {{"--scale="}, Action::refuse, {}, "--scale takes fit or integer, not ''"},
         {{"sites"}, Action::refuse, {}, "extra operand 'sites'"},
         {{"--mute", "sites", "more"}, Action::refuse, {}, "extra operand 'sites'"},
         {{"--", "--mute"}, Action::refuse, {}, "extra operand '--mute'"},
@@ -143,8 +153,9 @@ std::string section(const std::string& text, const std::string& start, const std
 // --help, the README's Usage and the manual page's OPTIONS name the same options: every one
 // there is.
 TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
-    const std::set<std::string> options = {"--help",   "--version", "--folder",     "--terminal",
-                                           "--window", "--mute",    "--visual-bell"};
+    const std::set<std::string> options = {"--help",        "--version",    "--folder",
+                                           "--terminal",    "--window",     "--mute",
+                                           "--visual-bell", "--fullscreen", "--scale"};
     EXPECT_EQ(longOptionsIn(std::string(usageText())), options);
     const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
     EXPECT_EQ(longOptionsIn(section(readme, "## Usage", "## ")), options);

@@ -29,22 +29,38 @@ std::optional<std::string> WindowGameRun::unavailable() {
     return std::nullopt;
 }
 
+namespace {
+
+std::map<std::string, std::optional<std::string>> gameEnvironment(const XServer& server,
+                                                                  bool frozenTimeOfDay) {
+    std::map<std::string, std::optional<std::string>> environment = {
+        {"DISPLAY", server.display()},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"TZ", "UTC"},
+    };
+    if (frozenTimeOfDay) {
+        environment.insert({
+            // Only the time of day stands still; the monotonic clock times the blinking.
+            {"FAKETIME", frozenTime},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            // libfaketime comes before the sanitizer's runtime; and a sanitizer build's leak
+            // check at the end, which stops every thread, aborts in libfaketime ("The futex
+            // facility returned an unexpected error code") once SDL's video has run. The
+            // leak check runs in the games without it.
+            {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+            {"LD_PRELOAD", VORNA_FAKETIME_LIBRARY},
+        });
+    }
+    return environment;
+}
+
+} // namespace
+
 WindowGameRun::WindowGameRun(XServer& server, const std::string& binary,
-                             const std::filesystem::path& folder)
-    : server_(server),
-      process_({binary, "--window", "--folder", folder.string()}, "/dev/null",
-               {{"DISPLAY", server.display()},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"SDL_AUDIODRIVER", "dummy"},
-                {"TZ", "UTC"},
-                // Only the time of day stands still; the monotonic clock times the blinking.
-                {"FAKETIME", frozenTime},
-                {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                // The libraries SDL brings for X (D-Bus among them) keep memory to the end and
-                // are unloaded before a sanitizer build's leak check, which then reports them and
-                // trips over libfaketime; the game's own code is checked in the platform tests.
-                {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-                {"LD_PRELOAD", VORNA_FAKETIME_LIBRARY}}) {}
+                             const std::filesystem::path& folder, TimeOfDay timeOfDay)
+    : server_(server), process_({binary, "--window", "--folder", folder.string()}, "/dev/null",
+                                gameEnvironment(server, timeOfDay == TimeOfDay::frozen)) {}
 
 bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {
     window_ = server_.waitForWindow("vorna", timeout);
@@ -52,7 +68,8 @@ bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {
 }
 
 testing::PictureMismatch WindowGameRun::waitForScreen(const Screen& screen,
-                                                      std::chrono::milliseconds timeout) {
+                                                      std::chrono::milliseconds timeout,
+                                                      double wrongShare) {
     const ScreenPicture pictures[] = {testing::pictureOf(screen, {}, {true, false}),
                                       testing::pictureOf(screen, {}, {false, false})};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -61,7 +78,9 @@ testing::PictureMismatch WindowGameRun::waitForScreen(const Screen& screen,
         image_ = server_.picture(*window_);
         for (const auto& picture : pictures) {
             mismatch = mismatchOf(image_, picture);
-            if (mismatch == testing::PictureMismatch{}) {
+            const double pixels = static_cast<double>(image_.width) * image_.height;
+            if (mismatch.outsideNotBlack == 0 && mismatch.notPcColour == 0 &&
+                mismatch.wrong <= wrongShare * pixels) {
                 return mismatch;
             }
         }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,23 +20,30 @@ namespace vorna::e2e {
 Screen scriptedScreen(const std::string& keys);
 
 // A game binary playing `--window --folder FOLDER` on an X server, under the frozen time of
-// day (libfaketime), with SDL's dummy audio driver. Killed with the object if it still runs.
+// day (libfaketime) or the real one, with SDL's dummy audio driver. Killed with the object if
+// it still runs.
 class WindowGameRun {
 public:
+    enum class TimeOfDay { frozen, real };
+
     // Why the game cannot run in a window here, if it cannot.
     static std::optional<std::string> unavailable();
 
-    WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder);
+    WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder,
+                  TimeOfDay timeOfDay = TimeOfDay::frozen);
 
     UnattendedProcess& process() { return process_; }
     // Waits for the game's window to show; false when it does not within `timeout`.
     bool waitForWindow(std::chrono::milliseconds timeout);
-    // Waits until the window shows `screen` in either blink phase (no cursor); the last
-    // difference where it never does within `timeout`.
-    testing::PictureMismatch waitForScreen(const Screen& screen, std::chrono::milliseconds timeout);
+    // Waits until the window shows `screen` in either blink phase (no cursor), all but a share
+    // `wrongShare` of its pixels; the last difference where it never does within `timeout`.
+    testing::PictureMismatch waitForScreen(const Screen& screen, std::chrono::milliseconds timeout,
+                                           double wrongShare = 0);
     // The window's picture that waitForScreen read last.
     const testing::WindowImage& image() const { return image_; }
     void pressKeys(const std::vector<std::string>& keys);
+    // The game's X window, once waitForWindow found it.
+    const std::optional<std::string>& window() const { return window_; }
 
 private:
     XServer& server_;

@@ -29,6 +29,12 @@ protected:
             GTEST_SKIP() << *why;
         }
         folder_.writeFile("VORNA.TOP", "0\r\n");
+        startGame();
+    }
+
+    // A game on a server of its own, shown in its window.
+    void startGame() {
+        game_.reset();
         server_.emplace();
         game_.emplace(*server_, VORNA_GAME_BINARY, folder_.game());
         ASSERT_TRUE(game_->waitForWindow(screenTimeout))
@@ -111,12 +117,64 @@ TEST_F(WindowGame, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
     EXPECT_EQ(game_->process().finish(screenTimeout).status, 0);
 }
 
+// The window destroyed by another client, the game's connection killed, the X server gone: the
+// game ends at once with its own message and status 1, the best-game file as it was.
+TEST_F(WindowGame, LosingTheWindowOrTheDisplayEndsTheGameWithItsOwnMessage) {
+    struct LossCase {
+        const char* how;
+        void (*lose)(XServer&, const std::string& window);
+        const char* message;
+    };
+    const LossCase cases[] = {
+        {"windowclose",
+         [](XServer& server, const std::string& window) { server.destroyWindow(window); },
+         "vorna: the window was closed\n"},
+        {"windowkill",
+         [](XServer& server, const std::string& window) { server.killClient(window); },
+         "vorna: the display has gone away\n"},
+        {"server stopped", [](XServer& server, const std::string&) { server.stop(); },
+         "vorna: the display has gone away\n"},
+    };
+    bool first = true;
+    for (const auto& [how, lose, message] : cases) {
+        if (!first) {
+            startGame();
+        }
+        first = false;
+        ASSERT_EQ(waitForScreen(""), PictureMismatch{}) << how;
+        game_->pressKeys({"space"});
+        ASSERT_EQ(waitForScreen(" "), PictureMismatch{}) << how;
+        lose(*server_, *game_->window());
+        const UnattendedResult result = game_->process().finish(screenTimeout);
+        EXPECT_EQ(result.status, 1) << how << ": " << result.errors;
+        EXPECT_EQ(result.errors, message) << how;
+        EXPECT_EQ(folder_.readFile("VORNA.TOP"), "0\r\n") << how;
+    }
+}
+
 TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {
     ASSERT_EQ(waitForScreen(""), PictureMismatch{});
     ::kill(game_->process().pid(), SIGTERM);
     const UnattendedResult result = game_->process().finish(screenTimeout);
     EXPECT_EQ(result.signal, SIGTERM) << result.errors;
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), "0\r\n");
+}
+
+// A whole game in a window ends with status 0 and says nothing, also in the sanitizer build,
+// whose leak check runs at its end (under the real time of day: see WindowGameRun).
+TEST(WindowGameToTheEnd, BriefingExpeditionAndClosingScreenEndWithStatusZero) {
+    if (const auto why = WindowGameRun::unavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    GameFolder folder;
+    XServer server;
+    WindowGameRun game(server, VORNA_GAME_BINARY, folder.game(), WindowGameRun::TimeOfDay::real);
+    ASSERT_TRUE(game.waitForWindow(screenTimeout)) << game.process().finish(0ms).errors;
+    // Keys wait for the game in the window's queue: the briefing, Esc at the site, the tally.
+    game.pressKeys({"space", "Escape", "space"});
+    const UnattendedResult result = game.process().finish(screenTimeout);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
 }
 
 } // namespace

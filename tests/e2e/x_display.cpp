@@ -100,7 +100,7 @@ std::optional<std::string> XServer::unavailable() {
     return std::nullopt;
 }
 
-XServer::XServer() {
+XServer::XServer(int widthPx, int heightPx) {
     // The server writes the display number it chose to the descriptor -displayfd names.
     std::array<int, 2> numberPipe{};
     if (::pipe(numberPipe.data()) != 0) {
@@ -111,8 +111,7 @@ XServer::XServer() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, numberPipe[1], numberFd);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string size =
-        std::to_string(screenWidthPx) + "x" + std::to_string(screenHeightPx) + "x24";
+    const std::string size = std::to_string(widthPx) + "x" + std::to_string(heightPx) + "x24";
     const char* arguments[] = {"Xvfb",       "-displayfd", "3",   "-screen", "0",
                                size.c_str(), "-nolisten",  "tcp", nullptr};
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
@@ -136,8 +135,15 @@ XServer::XServer() {
 }
 
 XServer::~XServer() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    stop();
+}
+
+void XServer::stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
 }
 
 std::string XServer::run(const std::string& command) {
@@ -165,6 +171,19 @@ void XServer::pressKeys(const std::string& window, const std::vector<std::string
         command += " " + TmuxSession::shellQuote(key);
     }
     run(command);
+}
+
+void XServer::resize(const std::string& window, int widthPx, int heightPx) {
+    run("xdotool windowsize --sync " + window + " " + std::to_string(widthPx) + " " +
+        std::to_string(heightPx));
+}
+
+void XServer::destroyWindow(const std::string& window) {
+    run("xdotool windowclose " + window);
+}
+
+void XServer::killClient(const std::string& window) {
+    run("xdotool windowkill " + window);
 }
 
 vorna::testing::WindowImage XServer::picture(const std::string& window) {

@@ -26,8 +26,8 @@ public:
     // Why no X server can run here (Xvfb, xdotool or xwd missing), if it cannot.
     static std::optional<std::string> unavailable();
 
-    // Throws std::runtime_error when the server does not start.
-    XServer();
+    // Throws std::runtime_error when the server does not start. A screen of the given size.
+    explicit XServer(int widthPx = screenWidthPx, int heightPx = screenHeightPx);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -44,6 +44,16 @@ public:
     void pressKeys(const std::string& window, const std::vector<std::string>& keys);
     // What the window shows now; empty when it cannot be read.
     vorna::testing::WindowImage picture(const std::string& window);
+    // Gives the window a new size, as a player dragging its edge would.
+    void resize(const std::string& window, int widthPx, int heightPx);
+    // Destroys the window, as another client may (xdotool windowclose).
+    void destroyWindow(const std::string& window);
+    // Ends the connection of the window's client (xdotool windowkill).
+    void killClient(const std::string& window);
+    // Stops the server; further calls find no display.
+    void stop();
+
+    pid_t pid() const { return pid_; }
 
 private:
     std::string run(const std::string& command);

@@ -57,5 +57,16 @@ TEST(ColourMap, DepthFollowsTheColourCount) {
     EXPECT_EQ(colourDepthFor(16777216), ColourDepth::colours256);
 }
 
+TEST(ColourMap, OppositeColoursPairTheSixteen) {
+    const std::pair<std::uint32_t, std::uint32_t> pairs[] = {
+        {0x000000, 0xFFFFFF}, {0x0000AA, 0xFFFF55}, {0xAA5500, 0x5555FF},
+        {0xAAAAAA, 0x555555}, {0x00AA00, 0xFF55FF}, {0xAA0000, 0x55FFFF},
+    };
+    for (const auto& [colour, opposite] : pairs) {
+        EXPECT_EQ(oppositeColour(colour), opposite) << std::hex << colour;
+        EXPECT_EQ(oppositeColour(opposite), colour) << std::hex << opposite;
+    }
+}
+
 } // namespace
 } // namespace vorna

@@ -47,7 +47,9 @@ ProcessUse processUse(pid_t pid) {
         std::ifstream status(task.path() / "status");
         for (std::string entry; std::getline(status, entry);) {
             if (entry.find("ctxt_switches:") != std::string::npos) {
-                use.switches += std::stol(entry.substr(entry.find(':') + 1));
+                const long count = std::stol(entry.substr(entry.find(':') + 1));
+                use.switches += count;
+                use.wakeUps += entry.rfind("voluntary_", 0) == 0 ? count : 0;
             }
         }
     }

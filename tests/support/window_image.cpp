@@ -26,9 +26,14 @@ std::ostream& operator<<(std::ostream& out, const PictureMismatch& mismatch) {
                << " not the picture's";
 }
 
-PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture) {
+PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture,
+                           Scaling scaling) {
+    return mismatchOf(image, picture, placePicture(image.width, image.height, scaling));
+}
+
+PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture,
+                           const PixelRect& area) {
     PictureMismatch mismatch;
-    const PixelRect area = placePicture(image.width, image.height);
     if (area.width == 0) {
         // An image of nothing shows none of the picture.
         mismatch.wrong = pictureWidthPx * pictureHeightPx;

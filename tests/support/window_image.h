@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/window/picture_placement.h"
 #include "platform/window/screen_picture.h"
 
 #include <cstdint>
@@ -18,9 +19,9 @@ struct WindowImage {
     }
 };
 
-// How far a window's image is from showing a picture at 4:3, as large as fits, centred on
-// black, scaled by nearest neighbour: pixels around the picture's area that are not black,
-// pixels anywhere that are not one of the sixteen PC colours, and pixels of the area that do
+// How far a window's image is from showing a picture in its place (placePicture, by `scaling`),
+// centred on black, scaled by nearest neighbour: pixels around the picture's area that are not
+// black, pixels anywhere that are not one of the sixteen PC colours, and pixels of the area that do
 // not show the picture's pixel under their middle (either one where it falls on a line
 // between two). Each is 0 for an image that shows it; an empty image shows none of it.
 struct PictureMismatch {
@@ -32,7 +33,11 @@ struct PictureMismatch {
 
 std::ostream& operator<<(std::ostream& out, const PictureMismatch& mismatch);
 
-PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture);
+PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture,
+                           Scaling scaling = Scaling::fit);
+// The same for the picture in a given area of the window.
+PictureMismatch mismatchOf(const WindowImage& image, const ScreenPicture& picture,
+                           const PixelRect& area);
 
 // The picture of a screen in the given phases, as a first frame draws it.
 ScreenPicture pictureOf(const Screen& screen, const CursorState& cursor = {},

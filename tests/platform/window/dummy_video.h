@@ -9,7 +9,7 @@
 
 namespace vorna::testing {
 
-// Windows without a display: SDL's dummy video driver, drawn by the software renderer, started
+// Windows without a display: SDL's dummy video driver, drawn through the window surface, started
 // through SDL's owner as the game starts it.
 class DummyVideo : public ::testing::Test {
 protected:
@@ -26,15 +26,21 @@ protected:
         return sdl_.functions().GetWindowFromID(windowId);
     }
 
-    // What the window shows now.
+    // What the window shows now: its surface, where the dummy driver keeps the pixels.
     WindowImage windowImage(std::uint32_t windowId) const {
         const SdlFunctions& sdl = sdl_.functions();
-        SDL_Renderer* renderer = sdl.GetRenderer(windowOf(windowId));
+        SDL_Surface* surface = sdl.GetWindowSurface(windowOf(windowId));
         WindowImage image;
-        sdl.GetRendererOutputSize(renderer, &image.width, &image.height);
+        if (surface == nullptr) {
+            ADD_FAILURE() << sdl.GetError();
+            return image;
+        }
+        image.width = surface->w;
+        image.height = surface->h;
         image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-        EXPECT_EQ(sdl.RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888,
-                                       image.pixels.data(), image.width * 4),
+        EXPECT_EQ(sdl.ConvertPixels(image.width, image.height, surface->format->format,
+                                    surface->pixels, surface->pitch, SDL_PIXELFORMAT_RGB888,
+                                    image.pixels.data(), image.width * 4),
                   0)
             << sdl.GetError();
         return image;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorna {
@@ -18,28 +19,33 @@ std::string fileBytes(const char* path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The two fonts the game's table was made from.
-struct SystemFonts {
-    FontGlyphs preferred = readPsf1Font(fileBytes(VORNA_PREFERRED_PSF));
-    FontGlyphs fallback = [] {
-        std::ifstream file(VORNA_FALLBACK_HEX);
-        return readHexFont(file);
-    }();
-};
+// The fonts the game's table was made from, best first: FullGreek-VGA16, Uni2-VGA16, Unifont.
+std::vector<FontGlyphs> systemFonts() {
+    std::vector<FontGlyphs> chain;
+    for (const char* file : {VORNA_GLYPH_FONTS}) {
+        chain.push_back(readFont(fileBytes(file)));
+    }
+    return chain;
+}
 
 TEST(GlyphTable, EveryByteHasTheGlyphItsFontsGive) {
-    const SystemFonts fonts;
-    ASSERT_TRUE(fonts.preferred.problems.empty()) << fonts.preferred.problems.front();
-    ASSERT_TRUE(fonts.fallback.problems.empty()) << fonts.fallback.problems.front();
-    const GlyphChoices choices = chooseGlyphs(fonts.preferred, fonts.fallback);
+    const std::vector<FontGlyphs> fonts = systemFonts();
+    ASSERT_EQ(fonts.size(), 3u);
+    for (const FontGlyphs& font : fonts) {
+        ASSERT_TRUE(font.problems.empty()) << font.problems.front();
+    }
+    const GlyphChoices choices = chooseGlyphs(fonts);
     ASSERT_TRUE(choices.problems.empty()) << choices.problems.front();
     for (int byte = 0; byte < 256; ++byte) {
         EXPECT_EQ(pcGlyphs()[byte], choices.bytes[byte].glyph) << "byte " << byte;
     }
-    // Both fonts are in use: the console font's letters, Unifont's card suits.
-    EXPECT_EQ(choices.bytes['A'].origin, GlyphOrigin::preferredFont);
-    EXPECT_NE(pcGlyphs()['A'], fonts.fallback.narrow.at(U'A'));
-    EXPECT_EQ(choices.bytes[3].origin, GlyphOrigin::fallbackFont);
+    // Every font is in use: the VGA font's letters and lines, Uni2-VGA16's a with ring, which
+    // the first lacks, and Unifont's pointer right, which both console fonts lack.
+    EXPECT_EQ(choices.bytes['A'].font, 0u);
+    EXPECT_NE(pcGlyphs()['A'], fonts[2].narrow.at(U'A'));
+    EXPECT_EQ(choices.bytes[205].font, 0u);
+    EXPECT_EQ(choices.bytes[134].font, 1u);
+    EXPECT_EQ(choices.bytes[16].font, 2u);
 }
 
 bool isBlank(const Glyph& glyph) {
@@ -61,6 +67,52 @@ constexpr Glyph rowsOf(std::uint8_t top, std::uint8_t bottom) {
     return glyph;
 }
 
+TEST(GlyphTable, EveryTwoBytesThePcDrawsDifferentlyDiffer) {
+    const auto blank = [](int byte) { return byte == 0 || byte == ' ' || byte == 255; };
+    for (int first = 0; first < 256; ++first) {
+        for (int second = first + 1; second < 256; ++second) {
+            if (!(blank(first) && blank(second))) {
+                EXPECT_NE(pcGlyphs()[first], pcGlyphs()[second]) << first << " and " << second;
+            }
+        }
+    }
+}
+
+// Runs of set pixels along one edge of a glyph.
+int strokesAcross(const Glyph& glyph, bool row, int at) {
+    int strokes = 0;
+    bool before = false;
+    for (int step = 0; step < (row ? glyphWidthPx : glyphHeightPx); ++step) {
+        const bool set = row ? (glyph[at] >> (glyphWidthPx - 1 - step) & 1) != 0
+                             : (glyph[step] >> (glyphWidthPx - 1 - at) & 1) != 0;
+        strokes += set && !before;
+        before = set;
+    }
+    return strokes;
+}
+
+TEST(GlyphTable, BoxLinesLeaveEachSideWithTheirOneOrTwoStrokes) {
+    // Codes 179 to 218: the strokes that reach the top, bottom, left and right edge of the cell,
+    // 0 for none, 1 for a single line, 2 for a double one.
+    constexpr std::string_view arms[] = {
+        "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",
+        "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",
+        "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",
+        "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",
+    };
+    for (int index = 0; index < static_cast<int>(std::size(arms)); ++index) {
+        const int byte = 179 + index;
+        const Glyph& glyph = pcGlyphs()[byte];
+        const int strokes[] = {
+            strokesAcross(glyph, true, 0), strokesAcross(glyph, true, glyphHeightPx - 1),
+            strokesAcross(glyph, false, 0), strokesAcross(glyph, false, glyphWidthPx - 1)};
+        for (int side = 0; side < 4; ++side) {
+            EXPECT_EQ(strokes[side], arms[index][side] - '0')
+                << "byte " << byte << " side " << side;
+        }
+    }
+}
+
 struct ShapeCase {
     std::uint8_t byte;
     Glyph glyph;
@@ -70,7 +122,8 @@ TEST(GlyphTable, BlocksHaveTheirExactShapes) {
     const ShapeCase cases[] = {
         {219, rowsOf(0xFF, 0xFF)}, // full block
         {220, rowsOf(0x00, 0xFF)}, // lower half
-        {223, rowsOf(0xFF, 0x00)}, // upper half
+        // The upper half, as the VGA draws it: seven rows, the eighth left open.
+        {223, Glyph{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {221, rowsOf(0xF0, 0xF0)}, // left half
         {222, rowsOf(0x0F, 0x0F)}, // right half
         {' ', rowsOf(0x00, 0x00)},
@@ -177,36 +230,62 @@ TEST(FontReader, HexFontLinesNarrowAndWide) {
 }
 
 TEST(FontReader, EachByteTakesTheBestGlyphThereIs) {
-    FontGlyphs preferred;
-    FontGlyphs fallback;
-    const Glyph preferredA = rowsOf(0x11, 0x11);
-    const Glyph fallbackA = rowsOf(0x22, 0x22);
+    FontGlyphs first;
+    FontGlyphs second;
+    FontGlyphs last;
+    const Glyph firstA = rowsOf(0x11, 0x11);
+    const Glyph secondA = rowsOf(0x22, 0x22);
     const Glyph heart = rowsOf(0x36, 0x1C);
     const Glyph space = rowsOf(0x00, 0x00);
-    preferred.narrow = {{U'A', preferredA}};
-    fallback.narrow = {{U'A', fallbackA}, {U'\u2665', heart}, {U' ', space}};
+    const Glyph singleLine = rowsOf(0x00, 0xFF);
+    const Glyph doubleLine = rowsOf(0x0F, 0xF0);
+    first.narrow = {{U'A', firstA}};
+    // The second font draws the double line 205 with the single line 196's bitmap: a stand-in
+    // for both, so that both come from the last font. Its space serves 0 and 32 alike.
+    second.narrow = {{U'A', secondA},
+                     {U'\u2665', heart},
+                     {U' ', space},
+                     {U'\u2500', singleLine},
+                     {U'\u2550', singleLine}};
+    last.narrow = {{U'\u2500', singleLine}, {U'\u2550', doubleLine}};
     // Byte 1 only as a 16-pixel-wide glyph: each pair of columns becomes one.
     WideGlyph smiley{};
     smiley[0] = 0xC003; // columns 0, 1, 14, 15
     smiley[1] = 0x0100; // column 7
     smiley[2] = 0x0080; // column 8
-    fallback.wide = {{U'\u263A', smiley}, {U'\u2665', WideGlyph{}}};
+    last.wide = {{U'\u263A', smiley}, {U'\u2665', WideGlyph{}}};
 
-    const GlyphChoices choices = chooseGlyphs(preferred, fallback);
+    const FontGlyphs chain[] = {first, second, last};
+    const GlyphChoices choices = chooseGlyphs(chain);
     const auto& a = choices.bytes['A'];
-    EXPECT_EQ(a.glyph, preferredA);
-    EXPECT_EQ(a.origin, GlyphOrigin::preferredFont);
+    EXPECT_EQ(a.glyph, firstA);
+    EXPECT_EQ(a.font, 0u);
+    EXPECT_EQ(a.origin, GlyphOrigin::ownGlyph);
     EXPECT_EQ(choices.bytes[3].glyph, heart);
-    EXPECT_EQ(choices.bytes[3].origin, GlyphOrigin::fallbackFont);
+    EXPECT_EQ(choices.bytes[3].font, 1u);
+    EXPECT_EQ(choices.bytes[0].font, 1u);
+    EXPECT_EQ(choices.bytes[196].glyph, singleLine);
+    EXPECT_EQ(choices.bytes[196].font, 2u);
+    EXPECT_EQ(choices.bytes[205].glyph, doubleLine);
+    EXPECT_EQ(choices.bytes[205].font, 2u);
     // 255, the no-break space, shows as a space.
     EXPECT_EQ(choices.bytes[255].origin, GlyphOrigin::lookAlike);
     EXPECT_EQ(choices.bytes[255].codePoint, U' ');
     const auto& one = choices.bytes[1];
     EXPECT_EQ(one.origin, GlyphOrigin::narrowedWide);
+    EXPECT_EQ(one.font, 2u);
     EXPECT_EQ(one.glyph, (Glyph{0x81, 0x10, 0x08}));
-    // Every other byte but 0 and the space is missing, and each says so.
-    EXPECT_EQ(choices.problems.size(), 256u - 6);
-    EXPECT_EQ(choices.problems.front(), "byte 2 (U+263B) has no glyph in either font");
+    // Every other byte is missing, and each says so.
+    EXPECT_EQ(choices.problems.size(), 256u - 8);
+    EXPECT_EQ(choices.problems.front(), "byte 2 (U+263B) has no glyph of its own in any font");
+}
+
+TEST(FontReader, EitherKindOfFontIsReadByItsBytes) {
+    const Glyph glyph = rowsOf(0x18, 0x3C);
+    std::vector<std::uint16_t> table = {0x0041, glyphEnd};
+    table.resize(table.size() + 255, glyphEnd);
+    EXPECT_EQ(readFont(psf1Font(0x02, 16, table, {glyph})).narrow.at(U'A'), glyph);
+    EXPECT_EQ(readFont("0041:18181818181818183C3C3C3C3C3C3C3C\n").narrow.at(U'A'), glyph);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ Screen colourfulScreen() {
 }
 
 TEST_F(DummyVideo, TheWindowShowsThePictureAtFourThreeOnBlack) {
-    auto [presenter, error] = WindowPresenter::open(sdl_, 1000, 600);
+    auto [presenter, error] = WindowPresenter::open(sdl_, {1000, 600});
     ASSERT_TRUE(presenter) << error;
     Screen screen = colourfulScreen();
     const CursorState cursor{25, 80, true};
@@ -33,7 +33,7 @@ TEST_F(DummyVideo, TheWindowShowsThePictureAtFourThreeOnBlack) {
     ScreenPicture expected = pictureOf(screen, cursor, {true, true});
     EXPECT_EQ(mismatchOf(windowImage(presenter->windowId()), expected), PictureMismatch{});
 
-    // One changed cell, and the blink phase: only their parts of the texture are updated.
+    // One changed cell, and the blink phase: only their parts of the window are drawn again.
     screen[12][40] = {219, 0x4E};
     EXPECT_TRUE(presenter->present(screen, cursor, {false, true}));
     expected.draw(screen, cursor, {false, true});
@@ -41,22 +41,55 @@ TEST_F(DummyVideo, TheWindowShowsThePictureAtFourThreeOnBlack) {
     EXPECT_FALSE(presenter->present(screen, cursor, {false, true})) << "nothing changed";
 }
 
-TEST_F(DummyVideo, AResizedWindowShowsThePictureInItsNewPlace) {
-    auto [presenter, error] = WindowPresenter::open(sdl_, 1000, 600);
+TEST_F(DummyVideo, AResizedWindowShowsThePictureInItsNewPlaceAndKeepsEveryDot) {
+    auto [presenter, error] = WindowPresenter::open(sdl_, {1000, 600});
     ASSERT_TRUE(presenter) << error;
     const Screen screen = colourfulScreen();
     presenter->present(screen, {}, {true, true});
-    sdl_.functions().SetWindowSize(windowOf(presenter->windowId()), 640, 720);
-    sdl_.functions().PumpEvents();
-    presenter->show();
+    struct SizeCase {
+        int width;
+        int height;
+        int shownWidth;
+        int shownHeight;
+    };
+    // The window is never smaller than the picture's own 720x400 pixels.
+    const SizeCase sizes[] = {{800, 900, 800, 900}, {640, 300, 720, 400}, {700, 1000, 720, 1000}};
+    for (const auto& [width, height, shownWidth, shownHeight] : sizes) {
+        sdl_.functions().SetWindowSize(windowOf(presenter->windowId()), width, height);
+        sdl_.functions().PumpEvents();
+        presenter->show();
+        const testing::WindowImage image = windowImage(presenter->windowId());
+        EXPECT_EQ(image.width, shownWidth);
+        EXPECT_EQ(image.height, shownHeight);
+        EXPECT_EQ(mismatchOf(image, pictureOf(screen, {}, {true, true})), PictureMismatch{})
+            << width << "x" << height;
+    }
+}
+
+TEST_F(DummyVideo, IntegerScalingShowsWholeFactorsCentredOnBlack) {
+    auto [presenter, error] = WindowPresenter::open(sdl_, {1500, 1250, false, Scaling::integer});
+    ASSERT_TRUE(presenter) << error;
+    Screen screen = colourfulScreen();
+    presenter->present(screen, {}, {true, true});
+    // A frame after the first draws into the same place.
+    screen[24][79] = {205, 0x1E};
+    presenter->present(screen, {}, {true, true});
     const testing::WindowImage image = windowImage(presenter->windowId());
-    EXPECT_EQ(image.width, 640);
-    EXPECT_EQ(image.height, 720);
-    EXPECT_EQ(mismatchOf(image, pictureOf(screen, {}, {true, true})), PictureMismatch{});
+    EXPECT_EQ(mismatchOf(image, pictureOf(screen, {}, {true, true}), Scaling::integer),
+              PictureMismatch{});
+    // 2x3: each dot two pixels wide and three high, the picture 30 pixels from the left.
+    EXPECT_EQ(placePicture(image.width, image.height, Scaling::integer),
+              (PixelRect{30, 25, 1440, 1200}));
+}
+
+TEST_F(DummyVideo, AWindowOpensInTheFullScreenWhenAsked) {
+    auto [presenter, error] = WindowPresenter::open(sdl_, {800, 600, true});
+    ASSERT_TRUE(presenter) << error;
+    EXPECT_TRUE(presenter->fullScreen());
 }
 
 TEST_F(DummyVideo, TheInvertedPictureShowsEachColourAsItsOpposite) {
-    auto [presenter, error] = WindowPresenter::open(sdl_, 800, 600);
+    auto [presenter, error] = WindowPresenter::open(sdl_, {800, 600});
     ASSERT_TRUE(presenter) << error;
     Screen screen = colourfulScreen();
     presenter->present(screen, {}, {true, true});
@@ -79,20 +112,9 @@ TEST_F(DummyVideo, TheInvertedPictureShowsEachColourAsItsOpposite) {
     EXPECT_EQ(mismatchOf(windowImage(presenter->windowId()), normal), PictureMismatch{});
 }
 
-TEST(WindowPresenter, OppositeColoursPairTheSixteen) {
-    const std::pair<std::uint32_t, std::uint32_t> pairs[] = {
-        {0x000000, 0xFFFFFF}, {0x0000AA, 0xFFFF55}, {0xAA5500, 0x5555FF},
-        {0xAAAAAA, 0x555555}, {0x00AA00, 0xFF55FF}, {0xAA0000, 0x55FFFF},
-    };
-    for (const auto& [colour, opposite] : pairs) {
-        EXPECT_EQ(oppositeColour(colour), opposite) << std::hex << colour;
-        EXPECT_EQ(oppositeColour(opposite), colour) << std::hex << opposite;
-    }
-}
-
 TEST(WindowPresenter, NoWindowOpensBeforeSdlVideoIsStarted) {
     const SdlLibrary sdl;
-    const auto [presenter, error] = WindowPresenter::open(sdl, 640, 480);
+    const auto [presenter, error] = WindowPresenter::open(sdl, {640, 480});
     EXPECT_FALSE(presenter);
     EXPECT_EQ(error, "SDL video is not started");
 }

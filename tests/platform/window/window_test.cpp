@@ -96,6 +96,29 @@ TEST_F(WindowDevice, ShowsTheCellsInTheFontAndPaletteAtFourThree) {
     EXPECT_EQ(image.width * 3, image.height * 4);
 }
 
+TEST_F(WindowDevice, ADoubleLineCornerShowsItsTwoStrokesDotByDot) {
+    Screen screen{};
+    screen[2][3] = {201, 0x1F}; // white on blue
+    sdl_.functions().SetWindowSize(windowOf(window_->windowId()), pictureWidthPx, pictureHeightPx);
+    window_->present(screen, {});
+    EXPECT_EQ(window_->nextKey(0ms), std::nullopt);
+    // The VGA's corner, its ninth column repeating the eighth so that the line runs on.
+    const char* const dots[cellHeightPx] = {
+        ".........", ".........", ".........", ".........", ".........", ".........",
+        "..#######", "..##.....", "..##.####", "..##.##..", "..##.##..", "..##.##..",
+        "..##.##..", "..##.##..", "..##.##..", "..##.##..",
+    };
+    const testing::WindowImage image = shown();
+    ASSERT_EQ(image.width, pictureWidthPx);
+    for (int y = 0; y < cellHeightPx; ++y) {
+        for (int x = 0; x < cellWidthPx; ++x) {
+            const std::uint32_t expected = dots[y][x] == '#' ? pcPalette[15] : pcPalette[1];
+            EXPECT_EQ(image.at(3 * cellWidthPx + x, 2 * cellHeightPx + y), expected)
+                << "dot " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(WindowDevice, BlinkingCellsAndTheCursorFollowTheirPhasesWhileTheGameWaits) {
     Screen screen = briefingLike();
     screen[9][40] = {'+', blinkingYellowOnBrown};
@@ -147,10 +170,10 @@ TEST_F(WindowDevice, KeysTypedDuringASleepWaitForTheGame) {
 TEST_F(WindowDevice, AResizedWindowIsShownAgainWithoutANewFrame) {
     const Screen screen = briefingLike();
     window_->present(screen, {});
-    sdl_.functions().SetWindowSize(windowOf(window_->windowId()), 700, 900);
+    sdl_.functions().SetWindowSize(windowOf(window_->windowId()), 750, 900);
     EXPECT_EQ(window_->nextKey(0ms), std::nullopt);
     const testing::WindowImage image = shown();
-    EXPECT_EQ(image.width, 700);
+    EXPECT_EQ(image.width, 750);
     EXPECT_EQ(mismatchOf(image, pictureOf(screen)), PictureMismatch{});
 }
 
