@@ -1,31 +1,19 @@
 #include "tests/e2e/game_session.h"
+#include "tests/e2e/replay_script.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
+#include <thread>
 
-// Recorded games played back under the frozen clock. A recording, replays/NAME.replay, holds
-// one step a line ('#' starts a comment):
-//   top TEXT          the best-game file before the game (a CR LF is added)
-//   wait TEXT         wait until TEXT shows
-//   keys K1 K2*N      keys by tmux names, K2 pressed N times
-//   type TEXT         typed as it stands
-//   screen POINT      the pane as text equals replays/NAME/POINT.screen
-//   exit STATUS       the game ends with STATUS
-// After the game the best-game file equals replays/NAME/VORNA.TOP. With VORNA_RECORD=1 the
-// screens and the best-game file are written instead of compared.
+// Recorded games (see replay_script.h) played back in a tmux pane under the frozen clock, each
+// `screen` the pane as text. With VORNA_RECORD=1 the screens and the best-game file are written
+// instead of compared.
 
 namespace vorna::e2e {
 namespace {
-
-const std::filesystem::path replayFolder =
-    std::filesystem::path(VORNA_E2E_SOURCE_DIR) / "tests" / "e2e" / "replays";
 
 // A screen the game has stopped drawing: the same text over this long.
 constexpr auto settledFor = 500ms;
@@ -35,46 +23,15 @@ bool recording() {
     return record != nullptr && std::string_view(record) == "1";
 }
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeText(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::vector<std::string> replayNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(replayFolder)) {
-        if (entry.path().extension() == ".replay") {
-            names.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> expandKeys(const std::string& words) {
-    std::vector<std::string> keys;
-    std::istringstream in(words);
-    std::string word;
-    while (in >> word) {
-        const std::size_t star = word.rfind('*');
-        if (star == std::string::npos || star == 0 || star + 1 == word.size()) {
-            keys.push_back(word);
-            continue;
-        }
-        keys.insert(keys.end(), std::stoul(word.substr(star + 1)), word.substr(0, star));
-    }
-    return keys;
-}
-
 class Replay : public GameSessionTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void checkScreen(const std::string& point) {
-        const auto path = replayFolder / GetParam() / (point + ".screen");
+        const auto path = replayFolder() / GetParam() / (point + ".screen");
         if (recording()) {
             std::string last = screen();
             auto since = std::chrono::steady_clock::now();
@@ -99,40 +56,36 @@ protected:
 };
 
 TEST_P(Replay, PlaysBackToTheRecordedScreensAndBestGame) {
-    std::istringstream script(readText(replayFolder / (GetParam() + ".replay")));
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(script, line)) {
-        ++lineNumber;
-        if (line.empty() || line.front() == '#') {
+    for (const ReplayStep& step : readReplay(GetParam())) {
+        SCOPED_TRACE(GetParam() + ".replay line " + std::to_string(step.line) + ": " + step.text);
+        if (step.step == "top") {
+            folder_.writeFile("VORNA.TOP", step.argument + "\r\n");
             continue;
         }
-        const std::size_t blank = line.find(' ');
-        const std::string step = line.substr(0, blank);
-        const std::string argument = blank == std::string::npos ? "" : line.substr(blank + 1);
-        SCOPED_TRACE(GetParam() + ".replay line " + std::to_string(lineNumber) + ": " + line);
-        if (step == "top") {
-            folder_.writeFile("VORNA.TOP", argument + "\r\n");
+        if (step.step == "remove") {
+            folder_.removeFile(step.argument);
             continue;
         }
         if (!game_) {
             start();
         }
-        if (step == "wait") {
-            ASSERT_TRUE(game_->waitFor(argument)) << screen();
-        } else if (step == "keys") {
-            game_->keys(expandKeys(argument));
-        } else if (step == "type") {
-            game_->type(argument);
-        } else if (step == "screen") {
-            checkScreen(argument);
-        } else if (step == "exit") {
-            ASSERT_EQ(game_->waitForExit(), std::stoi(argument)) << screen();
+        if (step.step == "wait") {
+            ASSERT_TRUE(game_->waitFor(step.argument)) << screen();
+        } else if (step.step == "keys") {
+            game_->keys(expandKeys(step.argument));
+        } else if (step.step == "type") {
+            game_->type(step.argument);
+        } else if (step.step == "sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.argument)));
+        } else if (step.step == "screen") {
+            checkScreen(step.argument);
+        } else if (step.step == "exit") {
+            ASSERT_EQ(game_->waitForExit(), std::stoi(step.argument)) << screen();
         } else {
-            FAIL() << "unknown step " << step;
+            FAIL() << "unknown step " << step.step;
         }
     }
-    const auto bestPath = replayFolder / GetParam() / "VORNA.TOP";
+    const auto bestPath = replayFolder() / GetParam() / "VORNA.TOP";
     if (recording()) {
         writeText(bestPath, folder_.readFile("VORNA.TOP"));
     } else {

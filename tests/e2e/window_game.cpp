@@ -19,6 +19,24 @@ Screen scriptedScreen(const std::string& keys) {
     return fixture.device.lastFrame();
 }
 
+Screen scriptedScreenIn(const std::filesystem::path& gameFolder,
+                        const std::vector<KeyEvent>& answers) {
+    vorna::testing::GameFixture fixture;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture.folder.path())) {
+        std::filesystem::remove(entry.path());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(gameFolder)) {
+        std::filesystem::copy_file(entry.path(), fixture.folder.path() / entry.path().filename());
+    }
+    fixture.device.setTimeOfDay({frozenHours, 0, 0, 0});
+    for (const KeyEvent& key : answers) {
+        fixture.device.answer(key);
+    }
+    // Whether the game ended or waits for a key, its last frame is the screen.
+    static_cast<void>(fixture.run());
+    return fixture.device.lastFrame();
+}
+
 std::optional<std::string> WindowGameRun::unavailable() {
     if (const auto why = XServer::unavailable()) {
         return why;

@@ -18,6 +18,10 @@ namespace vorna::e2e {
 // of day, once `keys` have been typed and it waits for the next. Throws std::runtime_error
 // when the game ends before.
 Screen scriptedScreen(const std::string& keys);
+// The same with the files of `gameFolder`, each of `answers` pressed once the game waits for a
+// key, as a player who waits for the screen.
+Screen scriptedScreenIn(const std::filesystem::path& gameFolder,
+                        const std::vector<KeyEvent>& answers);
 
 // A game binary playing `--window --folder FOLDER` on an X server, under the frozen time of
 // day (libfaketime) or the real one, with SDL's dummy audio driver. Killed with the object if

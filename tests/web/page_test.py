@@ -45,11 +45,17 @@ BEFORE_PAGE = '''(() => {
     }
   }
   window.Date = FrozenDate;
-  const record = window.vornaRecord = { timers: 0, tones: [], contexts: [], wholePictures: 0 };
+  const record = window.vornaRecord = {
+    timers: 0, tones: [], contexts: [], wholePictures: 0, lastWhole: []
+  };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     if (args[5] === 720 && args[6] === 400) {
       record.wholePictures += 1;
+      // The last two whole pictures, for the visual bell's check.
+      record.lastWhole = [record.lastWhole[record.lastWhole.length - 1],
+                          new Uint32Array(new Uint8ClampedArray(args[0].data).buffer)]
+                             .filter(Boolean);
     }
     return put.apply(this, args);
   };
@@ -330,12 +336,37 @@ def chromium_settings(chromium, site, reference, checker):
     check(game.page.evaluate("document.getElementById('mute').checked && "
                              "document.getElementById('visual-bell').checked"),
           'the page does not show the settings of its address')
-    game.play(steps, expected)
+    game.play(steps[:1], expected[:2])
+    before = game.page.evaluate('window.vornaRecord.wholePictures')
+    game.page.press(steps[1][1])
     deadline = time.monotonic() + SCREEN_WAIT_S
-    while game.page.evaluate('window.vornaRecord.wholePictures') < 2:
+    while game.page.evaluate('window.vornaRecord.wholePictures') < before + 2:
         check(time.monotonic() < deadline, 'the picture did not flash')
         time.sleep(0.05)
     time.sleep(0.5)
+    check(game.page.evaluate('window.vornaRecord.wholePictures') == before + 2,
+          'the picture was drawn whole more than twice for one flash')
+    # The flash, then the picture back: every pixel changed, each colour into one other colour
+    # and back (the opposite colours pair up), the picture after it the game's screen.
+    flash = game.page.evaluate('''(() => {
+      const [inverted, shown] = window.vornaRecord.lastWhole;
+      const opposite = new Map();
+      let same = 0, inconsistent = 0;
+      for (let at = 0; at < shown.length; ++at) {
+        if (inverted[at] === shown[at]) same += 1;
+        const known = opposite.get(shown[at]);
+        if (known === undefined) opposite.set(shown[at], inverted[at]);
+        else if (known !== inverted[at]) inconsistent += 1;
+      }
+      let unpaired = 0;
+      for (const [colour, other] of opposite) {
+        if (opposite.has(other) && opposite.get(other) !== colour) unpaired += 1;
+      }
+      return {same, inconsistent, unpaired, colours: opposite.size};
+    })()''')
+    check(flash['same'] == 0 and flash['inconsistent'] == 0 and flash['unpaired'] == 0
+          and flash['colours'] > 1, 'the flash is not the picture inverted: %r' % flash)
+    game.wait_for(expected[-1], 'after the flash')
     check(game.page.evaluate('window.vornaRecord.tones.length') == 0, 'a muted page sounded')
     game.page.close()
 
