@@ -294,9 +294,7 @@ std::string Console::pollKey() {
         typeAhead_.push_back(*key);
     }
     emptyPolls_ = 0;
-    const KeyEvent key = typeAhead_.front();
-    typeAhead_.pop_front();
-    return keyText(key);
+    return keyText(takeQueuedKey());
 }
 
 std::string Console::waitKey() {
@@ -314,8 +312,15 @@ KeyEvent Console::nextKeyWaiting() {
             typeAhead_.push_back(*key);
         }
     }
+    return takeQueuedKey();
+}
+
+KeyEvent Console::takeQueuedKey() {
     const KeyEvent key = typeAhead_.front();
     typeAhead_.pop_front();
+    if (observer_ != nullptr) {
+        observer_->keyTaken(key);
+    }
     return key;
 }
 
@@ -454,6 +459,9 @@ void Console::playTone(int frequencyHz, double ticks) {
     // A frequency of 0 is a rest: it sounds nothing but holds up the next tone as long.
     if (frequencyHz != 0) {
         devices_.speaker.startTone(frequencyHz, duration);
+        if (observer_ != nullptr) {
+            observer_->toneStarted(frequencyHz, duration);
+        }
     }
     toneEndsAt_ = devices_.clock.now() + duration;
 }
@@ -468,6 +476,9 @@ void Console::seedRandom(double value) {
     };
     const std::uint32_t mixed = word(4) ^ word(6);
     randomState_ = (randomState_ & 0xFFU) | (mixed << 8);
+    if (observer_ != nullptr) {
+        observer_->seedTaken(value);
+    }
 }
 
 float Console::randomFraction() {
@@ -512,6 +523,9 @@ void Console::presentIfChanged() {
     devices_.display.present(screen_, shown);
     screenChanged_ = false;
     presentedCursor_ = shown;
+    if (observer_ != nullptr) {
+        observer_->framePresented(screen_, shown);
+    }
 }
 
 } // namespace vorna

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/console_observer.h"
 #include "console/devices.h"
 
 #include <chrono>
@@ -17,6 +18,10 @@ namespace vorna {
 class Console {
 public:
     explicit Console(Devices devices);
+
+    // Tells `observer` (none with null) what passes between the console and the game from now
+    // on; the observer outlives the console or is taken away first.
+    void setObserver(ConsoleObserver* observer) { observer_ = observer; }
 
     // Screen (rows and columns from 1).
     void moveCursor(int row, int column);
@@ -76,12 +81,15 @@ private:
     // what the queue has no room for is dropped.
     void takeTypedAhead();
     KeyEvent nextKeyWaiting();
+    // Takes the first key of the type-ahead queue for the game.
+    KeyEvent takeQueuedKey();
     // Waits at most `timeout` for a key, and no longer than the speaker's next turn.
     std::optional<KeyEvent> nextKeyWithin(std::chrono::milliseconds timeout);
     std::string readLine();
     void presentIfChanged();
 
     Devices devices_;
+    ConsoleObserver* observer_ = nullptr;
     Screen screen_{};
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

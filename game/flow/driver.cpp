@@ -43,6 +43,9 @@ constexpr int fatalExitStatus = 1;
 int runGame(Game& game, Phase first) {
     try {
         for (Phase phase = first; phase != Phase::ended;) {
+            if (game.observer != nullptr) {
+                game.observer->phaseBegins(game, phase);
+            }
             phase = runPhase(game, phase);
         }
         game.channels.closeAll();

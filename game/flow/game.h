@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/text_file.h"
 #include "game/flow/data_items.h"
+#include "game/flow/game_observer.h"
 #include "game/flow/game_state.h"
 
 #include <array>
@@ -65,7 +66,16 @@ struct Game {
     // What the run then tells on standard error: the report's line, or for an error of a file
     // the file, its folder and the message.
     std::string stopMessage;
+    // Told each phase as it begins; see watchGame.
+    GameObserver* observer = nullptr;
 };
+
+// Lets `observer` watch the game and its console from now on: what the console tells and each
+// phase. The observer outlives the game.
+inline void watchGame(Game& game, GameObserver& observer) {
+    game.observer = &observer;
+    game.console.setObserver(&observer);
+}
 
 // Runs one phase and returns the next.
 Phase runPhase(Game& game, Phase phase);
