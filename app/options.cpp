@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "game/replay/recording.h"
+
 #include <getopt.h>
 
 namespace vorna {
@@ -18,6 +20,9 @@ enum LongOnly : int {
     bellOption,
     fullScreenOption,
     scaleOption,
+    seedOption,
+    recordOption,
+    replayOption,
 };
 
 constexpr option longOptions[] = {
@@ -30,6 +35,9 @@ constexpr option longOptions[] = {
     {"visual-bell", no_argument, nullptr, bellOption},
     {"fullscreen", no_argument, nullptr, fullScreenOption},
     {"scale", required_argument, nullptr, scaleOption},
+    {"seed", required_argument, nullptr, seedOption},
+    {"record", required_argument, nullptr, recordOption},
+    {"replay", required_argument, nullptr, replayOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -50,6 +58,12 @@ A treasure-excavation game for the PC text screen.
       --scale=MODE   how the window scales the screen: fit (the default), at 4:3
                      as large as fits; integer, by whole factors across and down
                      (the pair nearest 4:3), so that every dot is as wide
+      --seed=S       play a new game from the seed S, the time of day in seconds
+                     since midnight that a recording's first line names
+                     (seed=43200): the same sites, plans and treasures again
+      --record=FILE  write the game's recording to FILE too
+      --replay=FILE  watch the game recorded in FILE, on the display chosen as
+                     for a game; the best-game file is left as it is
 
 Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
 ~/.local/share/vorna), made if need be; the site files and the template there
@@ -58,6 +72,12 @@ is copied only when there is none.
 Without --terminal or --window the game plays in the terminal it was started
 from, even with its input or output redirected; with no terminal, in a window
 where there is a display (DISPLAY or WAYLAND_DISPLAY), else it refuses.
+
+Every game is recorded: the last 20 runs and the one that set the best result
+(best.vorna) are kept in recordings/ of the game's folder. A recording is a
+small text file: the program's version, the seed, the digest of the site files
+and the template, then each key the game took with the milliseconds since the
+one before (see the manual). It replays only on the files it was made with.
 
 Keys:
   arrow keys   move the site window one square
@@ -72,6 +92,15 @@ Keys:
   S or Q       when bankrupt: start a new game, or quit
   any key      on the closing screen: end the program
 Letters work in either case.
+
+Keys while watching a recording:
+  Space        pause and go on
+  Right, Left  one key on, one key back (and pause)
+  Up, Down     faster, slower
+  Home, End    the start; the last screen of the game
+  B            show what lies beneath the site: the buried plan and the
+               treasure's square; B again hides it
+  Esc          stop watching
 
 Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
 terminal or display, the terminal gone away, the window closed, the display
@@ -132,6 +161,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case fullScreenOption:
             line.options.fullScreen = true;
             break;
+        case seedOption:
+            line.options.seed = seedOfText(optarg);
+            if (!line.options.seed) {
+                return refused(std::string("--seed takes a time of day in seconds since midnight"
+                                           " (0 to 86399.99), not '") +
+                               optarg + "'");
+            }
+            break;
+        case recordOption:
+        case replayOption:
+            if (*optarg == '\0') {
+                return refused(std::string(code == recordOption ? "--record" : "--replay") +
+                               " needs a file's name");
+            }
+            (code == recordOption ? line.options.recordTo : line.options.replay) = optarg;
+            break;
         case scaleOption:
             if (std::string_view(optarg) != "fit" && std::string_view(optarg) != "integer") {
                 return refused(std::string("--scale takes fit or integer, not '") + optarg + "'");
@@ -141,6 +186,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         default:
             return refused();
         }
+    }
+    if (line.options.replay && (line.options.seed || line.options.recordTo)) {
+        return refused(std::string(line.options.seed ? "--seed" : "--record") +
+                       " is for a game, not for watching a recording");
     }
     if (optind < count) {
         return refused(std::string("extra operand '") + argv[static_cast<std::size_t>(optind)] +
