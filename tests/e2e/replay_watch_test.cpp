@@ -115,6 +115,38 @@ TEST_P(TerminalReplay, StepsThroughTheScriptedGamesScreens) {
 INSTANTIATE_TEST_SUITE_P(Recordings, TerminalReplay, ::testing::ValuesIn(recordingNames()),
                          [](const auto& info) { return info.param; });
 
+// A game from a recording's seed digs the recorded sites, under the real time of day; it is
+// recorded itself, in the recordings folder and with --record, under that seed.
+class SeededGame : public GameSessionTest {
+protected:
+    SeededGame() : GameSessionTest(false) {}
+};
+
+TEST_F(SeededGame, PlaysTheSitesOfTheSeedAndIsRecorded) {
+    const auto file = folder_.root() / "mine.vorna";
+    const std::vector<KeyEvent> keys = {KeyEvent::character(' '), KeyEvent::character('s')};
+    const std::vector<Screen> screens =
+        testing::screensAtEachKey(folder_.game(), testing::noon, keys);
+    startAtBriefing(
+        {.fixedSeed = false, .arguments = {"--seed=43200", "--record=" + file.string()}});
+    game_->keys({"Space", "s"});
+    const std::string expected = terminalText(screens.at(2));
+    game_->pane().waitUntil([&] { return screen() == expected; }, screenTimeout);
+    ASSERT_EQ(screen(), expected);
+    quitFromTheCommandLoop();
+    const Recording recording = parseRecording(testing::readWholeFile(file));
+    EXPECT_EQ(recording.seed, testing::noon);
+    ASSERT_EQ(recording.keys.size(), 4U);
+    EXPECT_EQ(recording.keys[1].key, KeyEvent::character('s'));
+    EXPECT_TRUE(recording.endedByLastKey);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.game() / "recordings")) {
+        kept.push_back(entry.path().filename().string());
+        EXPECT_EQ(testing::readWholeFile(entry.path()), testing::readWholeFile(file));
+    }
+    EXPECT_EQ(kept.size(), 2U) << "the run and the best one";
+}
+
 class WindowReplayWatch : public ::testing::TestWithParam<std::string> {};
 
 // A look at the window's picture takes about a tenth of a second, so the long recording's is
