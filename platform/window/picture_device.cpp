@@ -50,6 +50,13 @@ std::optional<KeyEvent> PictureDevice::nextKey(std::chrono::milliseconds timeout
     return key;
 }
 
+void PictureDevice::dropTypedAhead() {
+    throwIfLost();
+    takeWaitingEvents();
+    throwIfLost();
+    pending_.clear();
+}
+
 void PictureDevice::idleFor(std::chrono::microseconds duration) {
     if (lost_) {
         return;

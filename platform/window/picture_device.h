@@ -45,6 +45,8 @@ public:
 
     void present(const Screen& screen, const CursorState& cursor) override;
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) final;
+    // Drops the keys in the queue and those in the back end's events not taken yet.
+    void dropTypedAhead() final;
     // Lets `duration` pass with the picture kept up to date; keys wait in the queue.
     void idleFor(std::chrono::microseconds duration) final;
     // Shows the picture inverted for a moment: the visual bell.
