@@ -82,6 +82,10 @@ std::optional<KeyEvent> WebScreen::nextKey(std::chrono::milliseconds timeout) {
     return key;
 }
 
+void WebScreen::dropTypedAhead() {
+    pending_.clear();
+}
+
 void WebScreen::idleFor(std::chrono::microseconds duration) {
     serviceUntil(clock_.now() + std::max(duration, Time::zero()), false);
 }

@@ -29,6 +29,8 @@ public:
 
     void present(const Screen& screen, const CursorState& cursor) override;
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
+    // Drops the keys in the queue: the page's keydowns all reach it while the program waits.
+    void dropTypedAhead() override;
 
     // Lets `duration` pass with the canvas kept up to date; keys wait in the queue.
     void idleFor(std::chrono::microseconds duration) override;

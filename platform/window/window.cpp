@@ -116,6 +116,13 @@ std::optional<KeyEvent> Window::nextKey(std::chrono::milliseconds timeout) {
     return key;
 }
 
+void Window::dropTypedAhead() {
+    throwIfClosed();
+    handleWaitingEvents();
+    throwIfClosed();
+    pending_.clear();
+}
+
 void Window::idleFor(std::chrono::microseconds duration) {
     if (closed_) {
         return;

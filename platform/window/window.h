@@ -41,6 +41,8 @@ public:
 
     void present(const Screen& screen, const CursorState& cursor) override;
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
+    // Drops the keys in the queue and those in SDL's events not handled yet.
+    void dropTypedAhead() override;
 
     // Lets `duration` pass with the window kept up to date; keys wait in its queue.
     void idleFor(std::chrono::microseconds duration) override;
