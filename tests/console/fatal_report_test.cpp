@@ -40,6 +40,7 @@ public:
         keyTakenAt = clock_.elapsed();
         return KeyEvent::character('k');
     }
+    void dropTypedAhead() override { typedAhead.clear(); }
 
 private:
     ScriptedDevice& clock_;
