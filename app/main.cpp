@@ -72,8 +72,12 @@ GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
     vorna::Game game(console, folder);
     // A signal that ends the game during a rewrite takes the temporary file with it.
     game.channels.setTemporaryFileHooks(hooks);
+    // Whatever watches the run (its recording, a describer of the screen) joins these before the
+    // game starts; they outlive the game.
+    vorna::GameObservers observers;
     vorna::RunRecording recording(options, devices.clock, folder, hooks);
-    vorna::watchGame(game, recording.observer());
+    observers.add(recording.observer());
+    vorna::watchGame(game, observers);
     std::optional<int> ended;
     try {
         ended = vorna::runGame(game);

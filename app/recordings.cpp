@@ -58,7 +58,7 @@ std::vector<std::string> RunRecording::keep(const Game& game, std::optional<int>
     }
     if (recordTo_) {
         try {
-            writeRecordingFile(*recordTo_, formatRecording(*recording), hooks_);
+            writeWholeFile(*recordTo_, formatRecording(*recording), hooks_);
         } catch (const std::filesystem::filesystem_error& error) {
             problems.push_back("the game's recording was not written: " + reasonOf(error));
         }

@@ -1,13 +1,14 @@
 #include "game/replay/game_files.h"
 
+#include "console/file_reader.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace vorna {
 
@@ -43,64 +44,27 @@ private:
     std::uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
-void fail(const char* what, const std::filesystem::path& path, int number) {
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int number) {
     throw std::filesystem::filesystem_error(what, path,
                                             std::error_code(number, std::generic_category()));
-}
-
-void writeWhole(const std::filesystem::path& path, std::string_view bytes) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        fail("cannot write", path, errno);
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            const int number = errno;
-            ::close(descriptor);
-            fail("cannot write", path, number);
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    if (::close(descriptor) != 0) {
-        fail("cannot write", path, errno);
-    }
 }
 
 } // namespace
 
 FileState fileStateIn(const std::filesystem::path& folder, std::string_view name) {
-    const std::filesystem::path path = folder / name;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? FileState{}
-                                                   : FileState{FileState::Kind::unreadable, {}};
-    }
-    struct stat info {};
-    FileState state{FileState::Kind::unreadable, {}};
-    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    try {
+        FileReader reader(folder / name);
         std::string bytes;
-        std::array<char, 4096> buffer{};
-        for (;;) {
-            const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                if (count == 0) {
-                    state = FileState::readableWith(std::move(bytes));
-                }
-                break;
-            }
-            bytes.append(buffer.data(), static_cast<std::size_t>(count));
+        std::array<unsigned char, 4096> buffer{};
+        while (const std::size_t count = reader.read(buffer)) {
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), count);
         }
+        return FileState::readableWith(std::move(bytes));
+    } catch (const std::filesystem::filesystem_error& error) {
+        const int number = error.code().value();
+        return number == ENOENT || number == ENOTDIR ? FileState{}
+                                                     : FileState{FileState::Kind::unreadable, {}};
     }
-    ::close(descriptor);
-    return state;
 }
 
 GameFiles GameFiles::readFrom(const std::filesystem::path& folder) {
@@ -144,7 +108,10 @@ void putFileState(const std::filesystem::path& path, const FileState& state) {
         }
         return;
     case FileState::Kind::readable:
-        writeWhole(path, state.bytes);
+        // The replay's own folder needs no durable rewrite: it goes with the replay.
+        if (!(std::ofstream(path, std::ios::binary) << state.bytes)) {
+            fail("cannot write", path, EIO);
+        }
         return;
     }
 }

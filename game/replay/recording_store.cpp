@@ -113,13 +113,6 @@ bool isRunRecordingName(std::string_view name) {
            (rest.empty() || (rest.front() == '-' && digits(rest.substr(1))));
 }
 
-void writeRecordingFile(const std::filesystem::path& path, std::string_view bytes,
-                        const TemporaryFileHooks& hooks) {
-    FileRewrite rewrite(path, {}, hooks);
-    rewrite.write(bytes);
-    rewrite.commit();
-}
-
 RecordingStore::RecordingStore(std::filesystem::path folder, TemporaryFileHooks hooks)
     : folder_(std::move(folder)), hooks_(std::move(hooks)) {}
 
@@ -128,9 +121,9 @@ RecordingStore::Kept RecordingStore::keep(const Recording& recording, std::time_
     takeOwnFolder(folder_);
     const std::string bytes = formatRecording(recording);
     Kept kept{nameFor(when), false};
-    writeRecordingFile(kept.run, bytes, hooks_);
+    writeWholeFile(kept.run, bytes, hooks_);
     if (bestGame && recording.wealth && beatsKeptBest(recording)) {
-        writeRecordingFile(folder_ / bestRecordingName, bytes, hooks_);
+        writeWholeFile(folder_ / bestRecordingName, bytes, hooks_);
         kept.best = true;
     }
     dropOldRuns();

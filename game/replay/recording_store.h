@@ -17,12 +17,6 @@ inline constexpr std::string_view bestRecordingName = "best.vorna";
 // How many runs the folder keeps besides the best one.
 inline constexpr std::size_t keptRuns = 20;
 
-// Writes `bytes` as the file at `path` as the best-game file is written: a new file renamed into
-// place, so that a failure leaves the old file (or none) and nothing else behind. Throws
-// std::filesystem::filesystem_error.
-void writeRecordingFile(const std::filesystem::path& path, std::string_view bytes,
-                        const TemporaryFileHooks& hooks = {});
-
 // The recordings kept without asking in a folder of their own: every run under the local time it
 // ended ("2026-01-01-120000.vorna", with "-2" and on for runs of the same second), the newest
 // `keptRuns` of them, and the run that set the best result as best.vorna until a better one.

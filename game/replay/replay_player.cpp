@@ -54,6 +54,7 @@ class NoDevices final : public Display, public Keyboard, public Speaker, public 
 public:
     void present(const Screen&, const CursorState&) override {}
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds) override { return std::nullopt; }
+    void dropTypedAhead() override {}
     void startTone(int, Micros) override {}
     void silence() override {}
     void beep() override {}

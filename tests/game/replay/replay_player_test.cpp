@@ -41,6 +41,7 @@ public:
         }
         return std::nullopt;
     }
+    void dropTypedAhead() override {}
     void startTone(int frequencyHz, std::chrono::microseconds) override {
         tones.push_back(frequencyHz);
     }
