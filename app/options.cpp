@@ -37,19 +37,21 @@ constexpr std::string_view usage =
     R"(Usage: vorna [OPTION]...
 A treasure-excavation game for the PC text screen.
 
-  -h, --help         show this help and exit
+  -h, --help         show the usage and the game's keys, and exit
   -V, --version      show the version and exit
       --folder=DIR   play in DIR as it stands: its site files, template and
                      best-game file, with nothing copied into it
       --terminal     play in the terminal the game was started from
-      --window       play in a window of its own: the PC's screen, glyphs and
-                     colours at 4:3 (F11 or Alt+Enter: full screen)
+      --window       play in a window of its own, which shows the PC's text
+                     screen as the VGA did; F11 or Alt+Enter switches between
+                     the window and the full screen
       --mute         play no tones
       --visual-bell  flash the screen at every tone
       --fullscreen   start the window in the full screen
       --scale=MODE   how the window scales the screen: fit (the default), at 4:3
-                     as large as fits; integer, by whole factors across and down
-                     (the pair nearest 4:3), so that every dot is as wide
+                     as large as fits; integer, by whole factors across and down,
+                     so that every dot is as wide as the next: the pair whose
+                     shape is nearest 4:3 among those that fit
 
 Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
 ~/.local/share/vorna), made if need be; the site files and the template there
@@ -75,7 +77,8 @@ Letters work in either case.
 
 Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
 terminal or display, the terminal gone away, the window closed, the display
-gone away), 2 for a wrong command line.
+gone away), 2 for a wrong command line, 130 when Ctrl+C ends the game while
+the terminal is too small.
 )";
 
 CommandLine refused(std::string complaint = {}) {
