@@ -3,8 +3,7 @@
 # Sourced by ./check and ./play.
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
-vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
-    console-setup-linux)
+vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev console-data)
 # What building the Debian package needs besides (dpkg-buildpackage and debhelper; the build
 # dependencies in debian/control are among the lists here).
 # shellcheck disable=SC2034
