@@ -1,49 +1,39 @@
-#include "app/device_set.h"
-#include "platform/sound/quiet_speakers.h"
+#include "app/back_ends.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/terminal.h"
-#if VORNA_SDL_BUILT
-#include "platform/sdl_library.h"
-#include "platform/sound/audio_speaker.h"
-#endif
 
 namespace vorna {
 
 namespace {
 
-// The terminal as screen and keyboard. The tones sound through SDL audio where this build has
-// it, and the terminal's bell stands in where no audio device opens or the build has no sound.
+// The terminal as screen and keyboard. The tones sound through the sound the table gives, and
+// the terminal's bell stands in where no audio device opens or the build has no sound.
 class TerminalDevices final : public DeviceSet {
 public:
-    explicit TerminalDevices(const Options& options)
+    TerminalDevices(const Options& options, const MakeSound& sound)
         : speaker_(makeSpeaker(
-              options, [this] { return makeSound(); }, [this] { terminal_.flashScreen(); })) {}
+              options, [this, &sound] { return sound([this] { terminal_.ringBell(); }); },
+              [this] { terminal_.flashScreen(); })) {}
 
     Devices devices() override { return {terminal_, terminal_, *speaker_, clock_}; }
     void close() override { terminal_.close(); }
 
 private:
-    std::unique_ptr<Speaker> makeSound() {
-        auto bell = [this] { terminal_.ringBell(); };
-#if VORNA_SDL_BUILT
-        return std::make_unique<AudioSpeaker>(sdl_, bell);
-#else
-        return std::make_unique<BellSpeaker>(bell);
-#endif
-    }
-
-#if VORNA_SDL_BUILT
-    SdlLibrary sdl_;
-#endif
     Terminal terminal_;
     std::unique_ptr<Speaker> speaker_;
     SystemClock clock_;
 };
 
+bool terminalHere() {
+    return terminalToPlayOn().has_value();
+}
+
+std::unique_ptr<DeviceSet> makeTerminalDevices(const Options& options, const MakeSound& sound) {
+    return std::make_unique<TerminalDevices>(options, sound);
+}
+
 } // namespace
 
-std::unique_ptr<DeviceSet> makeTerminalDevices(const Options& options) {
-    return std::make_unique<TerminalDevices>(options);
-}
+const BackEndDevices terminalDevices{terminalHere, makeTerminalDevices, nullptr};
 
 } // namespace vorna
