@@ -1,4 +1,5 @@
 #include "platform/colour_map.h"
+#include "platform/deadline.h"
 #include "platform/window/window.h"
 #include "tests/platform/window/dummy_video.h"
 
