@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <cerrno>
 #include <chrono>
