@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "console/text_file.h"
+#include "console/fatal_error.h"
 #include "tests/support/scripted_device.h"
 
 #include <chrono>
