@@ -16,8 +16,15 @@ set(vorna_test_link_options
     "SHELL:--pre-js ${vorna_test_environment}")
 
 # Left out: locks held by other processes, games killed in child processes, limits of a process
-# (file size, descriptors), pipes and sockets under a file's name, and files of another owner.
+# (file size, descriptors), pipes and sockets under a file's name, files of another owner, and
+# whatever else runs in a child process (inChild), which node cannot start.
 set(vorna_browserless_tests
+    InChild.*
+    TextFileTest.TheUpdateLockOfAFolderThatTakesNoFileIsTheFolder
+    TextFileTest.AGameThatWaitedOnARemovedLockFileHoldsTheNewOne
+    TextFileLinks.OnlyThePlayersOwnLinkToThePlayersOwnFileIsWrittenThrough
+    BestGameFileFaults.*
+    FullDisk.*
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
     TextFileTest.TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes
