@@ -48,18 +48,24 @@ struct TerminalType {
     bool alternateScreen;
     // The arrows in the keypad's application mode (ESC O A), which the game turns on.
     bool applicationArrows;
+    // The arrows and digits from the keypad in application mode, as rxvt-unicode sends them
+    // whatever NumLock says (ESC O x for 8, the keypad's Up).
+    bool keypadKeys = false;
 };
 
-constexpr std::array<TerminalType, 9> terminalTypes = {{
+// The Linux console blinks by the game's own timer: its framebuffer shows blink as a bright
+// background.
+constexpr std::array<TerminalType, 10> terminalTypes = {{
     {"xterm-256color", ColourDepth::colours256, true, true, true, true},
     {"xterm", ColourDepth::colours8, true, true, true, true},
     {"xterm-color", ColourDepth::colours8, false, false, true, true},
     {"screen", ColourDepth::colours8, true, true, true, true},
     {"tmux-256color", ColourDepth::colours256, true, true, true, true},
-    {"linux", ColourDepth::colours8, true, true, false, false},
+    {"linux", ColourDepth::colours8, false, true, false, false},
     {"vt100", ColourDepth::monochrome, true, false, false, true},
     {"vt220", ColourDepth::monochrome, true, true, false, false},
     {"ansi", ColourDepth::colours8, true, false, false, false},
+    {"rxvt-unicode-256color", ColourDepth::colours256, true, true, true, false, true},
 }};
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -86,19 +92,26 @@ std::string bytesOn(const TerminalType& type, const ScriptKey& key) {
     if (!key.bytes.empty() || !key.form) {
         return key.bytes;
     }
+    const char code = static_cast<char>(key.form->code);
     if (key.form->kind == KeyEvent::Kind::character) {
-        return std::string(1, static_cast<char>(key.form->code));
+        // The keypad's digits, which type where the game asks for a number.
+        if (type.keypadKeys && code >= '0' && code <= '9') {
+            return std::string("\x1bO") + static_cast<char>('p' + (code - '0'));
+        }
+        return std::string(1, code);
     }
-    const std::string introducer = type.applicationArrows ? "\x1bO" : "\x1b[";
+    const std::string introducer = type.applicationArrows || type.keypadKeys ? "\x1bO" : "\x1b[";
+    // Up, Down, Right, Left: the letters of the arrow keys, or of the keypad's 8, 2, 6 and 4.
+    const std::string_view letters = type.keypadKeys ? "xrvt" : "ABCD";
     switch (static_cast<ScanCode>(key.form->code)) {
     case ScanCode::up:
-        return introducer + "A";
+        return introducer + letters[0];
     case ScanCode::down:
-        return introducer + "B";
+        return introducer + letters[1];
     case ScanCode::right:
-        return introducer + "C";
+        return introducer + letters[2];
     case ScanCode::left:
-        return introducer + "D";
+        return introducer + letters[3];
     default:
         break;
     }
@@ -255,9 +268,12 @@ public:
             ::dup2(errors, STDERR_FILENO);
             ::close(master_);
             ::close(slave_);
-            for (const char* name : {"LC_ALL", "LC_CTYPE", "ESCDELAY", "COLUMNS", "LINES"}) {
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "COLUMNS", "LINES"}) {
                 ::unsetenv(name);
             }
+            // Every key comes in one write, so a short escape wait serves, and the wait for a
+            // key stays apart from it (waitsForKey).
+            ::setenv("ESCDELAY", "25", 1);
             ::setenv("TERM", type.name, 1);
             ::setenv("LANG", utf8 ? "C.UTF-8" : "C", 1);
             ::setenv("TZ", "UTC", 1);

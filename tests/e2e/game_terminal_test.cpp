@@ -59,9 +59,13 @@ TEST_F(GameTerminal, ANormalEndGivesTheTerminalBack) {
 
 // 200 moves that are refused at the start, each with its tone, then Esc, typed in one go: the
 // type-ahead queue holds only 15 of them and the Esc is lost with the rest, so the game is
-// still for Esc again within two seconds, where all 200 tones would have taken 22.
+// still for Esc again within two seconds, where all 200 tones would have taken 22. The Esc
+// counts once the escape wait is over, so that wait is shorter than the first tone here, as it
+// was by default: with the default wait the Esc would come after two tones, when the queue has
+// room again.
 TEST_F(GameTerminal, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
-    startToPlay();
+    startAtBriefing({.fixedSeed = false, .environment = {"ESCDELAY=25"}});
+    startExpedition();
     std::vector<std::string> keys(200, "Left");
     keys.push_back("Escape");
     game_->keys(keys);
@@ -256,6 +260,44 @@ TEST_F(GameTerminal, CtrlZSuspendsTheGameUntilFg) {
     shell.sendLiteral("echo status=$?");
     shell.sendKeys({"Enter"});
     EXPECT_TRUE(shell.waitForText("status=0", screenTimeout));
+}
+
+// A game stopped with Ctrl+Z and killed from the shell (kill sends the stopped job SIGTERM and
+// SIGCONT) ends at once, in the background, without stopping again on its way out ("Stopped
+// (tty output)"), and the terminal stays the shell's.
+TEST_F(GameTerminal, AStoppedGameKilledInTheBackgroundEndsAtOnce) {
+    TmuxSession::Options options;
+    options.command = "exec bash --norc --noprofile -i";
+    options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
+    TmuxSession shell(options);
+    ASSERT_TRUE(shell.waitForText("ready$", screenTimeout));
+    shell.sendLiteral("stty -g > " + TmuxSession::shellQuote((folder_.root() / "before").string()) +
+                      "; " + TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
+                      TmuxSession::shellQuote(folder_.game().string()));
+    shell.sendKeys({"Enter"});
+    ASSERT_TRUE(shell.waitForText(briefingTitle, screenTimeout));
+    shell.sendKeys({"C-z"});
+    ASSERT_TRUE(shell.waitForText("Stopped", screenTimeout));
+    shell.sendLiteral("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.05; done; jobs; "
+                      "echo jobs-listed");
+    shell.sendKeys({"Enter"});
+    ASSERT_TRUE(shell.waitForText("jobs-listed", screenTimeout));
+    const std::string after = [&] {
+        std::string text;
+        for (const auto& line : shell.captureText()) {
+            text += line + "\n";
+        }
+        return text;
+    }();
+    EXPECT_NE(after.find("Terminated"), std::string::npos) << after;
+    EXPECT_EQ(after.find("tty output"), std::string::npos) << after;
+    EXPECT_EQ(shell.query("#{alternate_on}"), "0");
+    EXPECT_EQ(shell.query("#{cursor_flag}"), "1");
+    shell.sendLiteral("stty -g | cmp - " +
+                      TmuxSession::shellQuote((folder_.root() / "before").string()) +
+                      " && echo modes-kept");
+    shell.sendKeys({"Enter"});
+    EXPECT_TRUE(shell.waitForText("modes-kept", screenTimeout));
 }
 
 class SignalEnd : public GameTerminal, public ::testing::WithParamInterface<int> {};
