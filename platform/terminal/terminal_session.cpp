@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_session.h"
 
 #include "console/devices.h"
+#include "console/quoted_name.h"
 #include "platform/terminal/frame_writer.h"
 
 #include <algorithm>
@@ -117,12 +118,13 @@ public:
         ::close(spare);
         int error = 0;
         if (setupterm(type.c_str(), fd, &error) != OK) {
-            throw std::runtime_error("unknown terminal type TERM=" + type);
+            throw std::runtime_error("unknown terminal type TERM=" + quotedName(type));
         }
         held_.reset(cur_term);
         // Every screen of the game is drawn by placing the cursor.
         if (terminfoString("cup").empty()) {
-            throw std::runtime_error("the terminal TERM=" + type + " cannot place the cursor");
+            throw std::runtime_error("the terminal TERM=" + quotedName(type) +
+                                     " cannot place the cursor");
         }
     }
 

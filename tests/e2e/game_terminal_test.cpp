@@ -133,10 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalTypeCase{"Unknown",
                          {"TERM=no-such-terminal"},
                          "vorna: unknown terminal type TERM=no-such-terminal\n"},
-        TerminalTypeCase{"Unset",
-                         {"-u", "TERM"},
-                         "vorna: TERM is not set, so the terminal's type is unknown\n"}),
+        TerminalTypeCase{
+            "Unset", {"-u", "TERM"}, "vorna: TERM is not set, so the terminal's type is unknown\n"},
+        // Escapes in the name are shown, not sent: they would set the window's title.
+        TerminalTypeCase{"WithEscapes",
+                         {"TERM=x\x1b]0;TITLE\a"},
+                         "vorna: unknown terminal type TERM='x'$'\\033'']0;TITLE'$'\\a'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder named with escapes and a newline is named in the message with them shown escaped:
+// sent as they stand they would set the window's title, clear the screen and split the line.
+TEST_F(GameTerminal, AFolderNameIsShownWithItsControlsEscaped) {
+    const std::string name = "x\x1b]0;TITLE\a\x1b[2J\nsecond line";
+    start({.fixedSeed = false, .arguments = {"--folder=" + (folder_.root() / name).string()}});
+    EXPECT_EQ(game_->waitForExit(), 1);
+    EXPECT_EQ(game_->errorOutput(),
+              "vorna: cannot play in '" + folder_.root().string() +
+                  "/x'$'\\033'']0;TITLE'$'\\a\\033''[2J'$'\\n''second line': No such file or "
+                  "directory\n");
+    expectTerminalGivenBack();
+}
 
 // With no file descriptor left beside the terminal's own (ulimit -n 4: the description's file,
 // or the pipe the signals are heard through, does not open), the message names the shortage.
