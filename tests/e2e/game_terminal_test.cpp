@@ -42,6 +42,20 @@ protected:
         EXPECT_EQ(game_->pane().query("#{cursor_flag}"), "1");
     }
 
+    // An interactive shell with job control in a pane, its prompt "ready$".
+    static TmuxSession::Options interactiveShell() {
+        TmuxSession::Options options;
+        options.command = "exec bash --norc --noprofile -i";
+        options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
+        return options;
+    }
+
+    // The game as the player types it at that shell.
+    std::string gameCommand() const {
+        return TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
+               TmuxSession::shellQuote(folder_.game().string());
+    }
+
     // Ends a game at its command loop with Esc and leaves the closing screen.
     void endNormally() {
         game_->keys({"Escape"});
@@ -249,13 +263,9 @@ TEST_F(GameTerminal, CtrlCEndsTheGameFromTheTooSmallNotice) {
 // Ctrl+Z in an interactive shell: the shell takes the terminal back with the game stopped;
 // fg brings the game back with its screen, and it plays on.
 TEST_F(GameTerminal, CtrlZSuspendsTheGameUntilFg) {
-    TmuxSession::Options options;
-    options.command = "exec bash --norc --noprofile -i";
-    options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
-    TmuxSession shell(options);
+    TmuxSession shell(interactiveShell());
     ASSERT_TRUE(shell.waitForText("ready$", screenTimeout));
-    shell.sendLiteral(TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
-                      TmuxSession::shellQuote(folder_.game().string()));
+    shell.sendLiteral(gameCommand());
     shell.sendKeys({"Enter"});
     ASSERT_TRUE(shell.waitForText(briefingTitle, screenTimeout));
     shell.sendKeys({"Space"});
@@ -282,14 +292,10 @@ TEST_F(GameTerminal, CtrlZSuspendsTheGameUntilFg) {
 // SIGCONT) ends at once, in the background, without stopping again on its way out ("Stopped
 // (tty output)"), and the terminal stays the shell's.
 TEST_F(GameTerminal, AStoppedGameKilledInTheBackgroundEndsAtOnce) {
-    TmuxSession::Options options;
-    options.command = "exec bash --norc --noprofile -i";
-    options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
-    TmuxSession shell(options);
+    TmuxSession shell(interactiveShell());
     ASSERT_TRUE(shell.waitForText("ready$", screenTimeout));
     shell.sendLiteral("stty -g > " + TmuxSession::shellQuote((folder_.root() / "before").string()) +
-                      "; " + TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
-                      TmuxSession::shellQuote(folder_.game().string()));
+                      "; " + gameCommand());
     shell.sendKeys({"Enter"});
     ASSERT_TRUE(shell.waitForText(briefingTitle, screenTimeout));
     shell.sendKeys({"C-z"});

@@ -17,27 +17,26 @@ PtyProcess::PtyProcess(const std::vector<std::string>& arguments, const Options&
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    int slave = -1;
     std::array<char, 256> name{};
-    if (::openpty(&master_, &slave, name.data(), nullptr, &size) != 0) {
+    if (::openpty(&master_, &slave_, name.data(), nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
     }
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setsid();
         if (options.controllingTerminal) {
-            ::ioctl(slave, TIOCSCTTY, 0);
+            ::ioctl(slave_, TIOCSCTTY, 0);
         } else {
             // Nobody may open it by name: the program has only the descriptors it was given.
             ::chmod(name.data(), 0);
         }
         for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-            ::dup2(slave, fd);
+            ::dup2(slave_, fd);
         }
         const int errors = ::open(options.errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
         ::dup2(errors, STDERR_FILENO);
         ::close(master_);
-        ::close(slave);
+        ::close(slave_);
         for (const auto& [variable, value] : options.environment) {
             if (value) {
                 ::setenv(variable.c_str(), value->c_str(), 1);
@@ -56,7 +55,6 @@ PtyProcess::PtyProcess(const std::vector<std::string>& arguments, const Options&
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    ::close(slave);
 }
 
 PtyProcess::~PtyProcess() {
@@ -65,6 +63,7 @@ PtyProcess::~PtyProcess() {
         ::waitpid(pid_, nullptr, 0);
     }
     ::close(master_);
+    ::close(slave_);
 }
 
 void PtyProcess::send(std::string_view bytes) {
@@ -89,7 +88,7 @@ void PtyProcess::readFor(std::chrono::milliseconds duration) {
 
 std::optional<int> PtyProcess::waitForExit(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!exitStatus_ && !ended() && std::chrono::steady_clock::now() < deadline) {
+    while (!exitStatus() && std::chrono::steady_clock::now() < deadline) {
         readSome(10);
     }
     while (readSome(0)) {
@@ -111,14 +110,19 @@ bool PtyProcess::readSome(int waitMs) {
     return true;
 }
 
-bool PtyProcess::ended() {
+std::optional<int> PtyProcess::exitStatus() {
     int status = 0;
-    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) {
-        return false;
+    if (!exitStatus_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    pid_ = 0;
-    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
+    return exitStatus_;
+}
+
+int PtyProcess::unreadInput() const {
+    int waiting = 0;
+    ::ioctl(slave_, FIONREAD, &waiting);
+    return waiting;
 }
 
 } // namespace vorna::e2e

@@ -40,16 +40,21 @@ public:
     void resize(int rows, int columns);
     // Reads what the program writes for `duration`.
     void readFor(std::chrono::milliseconds duration);
+    // Reads what the program has written, waiting up to `waitMs` for it; whether anything came.
+    bool readSome(int waitMs);
+    // Bytes sent that the program has not read yet.
+    int unreadInput() const;
+    // The exit status (128 + N for signal N) once the program has ended.
+    std::optional<int> exitStatus();
     // Reads what the program writes until it ends; its exit status (128 + N for signal N), or
     // std::nullopt where it still runs after `limit`.
     std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(15));
     const std::string& output() const { return output_; }
 
 private:
-    bool readSome(int waitMs);
-    bool ended();
-
     int master_ = -1;
+    // Kept open, so that what the program has not read can be counted.
+    int slave_ = -1;
     pid_t pid_ = 0;
     std::optional<int> exitStatus_;
     std::string output_;
