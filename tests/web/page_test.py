@@ -223,6 +223,19 @@ def check_tones(game, expected):
         check(abs(tone['peak'] - 8000 / 32768) < 1e-3, 'a tone at %.3f of full scale' % tone['peak'])
 
 
+def check_font_dots(game, screen, what):
+    """Every cell of the screen the canvas shows, in the dots of the VGA's own font file (the
+    ninth column as the VGA draws it)."""
+    glyphs = screens.vga_font_glyphs()
+    if glyphs is None:
+        print('%s: the font dots are not checked: %s is missing' % (what, screens.VGA_FONT))
+        return
+    wrong = screens.Checker(glyphs).mismatches(screen, game.pixels())
+    if wrong:
+        raise Failure('%s: %d cells are not the VGA font\'s dots, first at row %d, column %d' % (
+            what, len(wrong), wrong[0][0] + 1, wrong[0][1] + 1))
+
+
 def check_idle(game):
     """Waiting for a key, once the tones have played out: no timer, the audio suspended."""
     time.sleep(1.0)
@@ -253,7 +266,12 @@ def chromium_parity(chromium, site, reference, checker):
     steps = reference.script('parity')
     expected, tones, best = reference.play(steps)
     game = open_game(chromium, checker, site.url)
-    game.play(steps, expected)
+    # The briefing's frame and title, then the site's shades and the plan's blocks.
+    game.wait_for(expected[0], 'before the first key')
+    check_font_dots(game, expected[0], 'the briefing')
+    game.play(steps[:1], expected[:2])
+    check_font_dots(game, expected[1], 'the first site')
+    game.play(steps[1:], expected[1:])
     check_tones(game, tones)
     check_idle(game)
     check(game.stored_best() == best + '\r\n', 'stored %r, the game %r' % (game.stored_best(), best))
@@ -746,6 +764,8 @@ def run_firefox(site, reference, checker, only):
         steps = reference.script('touch') + [(False, 'Enter'), (False, 'Escape')]
         expected, _, best = reference.play(steps)
         game = open_game(firefox, checker, site.url)
+        game.wait_for(expected[0], 'before the first key')
+        check_font_dots(game, expected[0], 'the briefing')
         game.play(steps, expected)
         check(game.stored_best() == best + '\r\n', 'stored %r, the game %r' % (
             game.stored_best(), best))

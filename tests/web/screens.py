@@ -2,6 +2,7 @@
 game on the scripted device (web_reference), and the check that a canvas shows them cell by
 cell, through the glyph table."""
 
+import gzip
 import subprocess
 
 # The sixteen PC colours as the picture draws them, in PC order.
@@ -13,6 +14,23 @@ COLUMNS = 80
 CELL_WIDTH = 9
 CELL_HEIGHT = 16
 CELL_PIXELS = CELL_WIDTH * CELL_HEIGHT
+
+# The VGA's own font as Debian's console-data installs it.
+VGA_FONT = '/usr/share/consolefonts/default8x16.psf.gz'
+
+
+def vga_font_glyphs():
+    """The font's 256 glyphs, read from its file itself (a PC screen font of version 1: two
+    magic bytes, its mode, the glyphs' height, then the glyphs); None where it is missing."""
+    try:
+        with gzip.open(VGA_FONT) as font:
+            data = font.read()
+    except OSError:
+        return None
+    if data[:2] != b'\x36\x04' or data[3] != CELL_HEIGHT or len(data) < 4 + 256 * CELL_HEIGHT:
+        return None
+    return [data[4 + code * CELL_HEIGHT:4 + (code + 1) * CELL_HEIGHT] for code in range(256)]
+
 
 # Reads the canvas into one character a pixel, cell after cell, row after row within a cell:
 # the PC colour's number in hex, or 'x' for a colour that is none of them. A canvas 640 pixels
