@@ -138,7 +138,7 @@ def first_picture_ms(chromium, url, runs):
 
 def sizes(folder):
     rows = []
-    for name in ('vorna.wasm', 'vorna.js', 'vorna.data', 'index.html', 'page.js', 'page.css'):
+    for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name), 'rb') as content:
             data = content.read()
         rows.append('| %s | %d | %d |' % (name, len(data), len(gzip.compress(data, 9))))
