@@ -201,7 +201,7 @@ protected:
 };
 
 // Signals that end the game at moments spread over its first run, the refresh among them: each
-// takes the refresh's temporary file (and its lock's file) with it.
+// takes the refresh's temporary file with it.
 TEST_F(FolderRefresh, ASignalDuringItLeavesNothingBehind) {
     constexpr int runs = 60;
     const std::chrono::microseconds whole = wholeRun();
@@ -255,23 +255,16 @@ protected:
 
     static constexpr uid_t player = 65534;
     static constexpr uid_t planter = 65533;
-    const std::vector<std::string> asPlayer = {"setpriv", "--reuid=65534", "--regid=65534",
-                                               "--clear-groups"};
 };
 
 TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can play as two other users";
     }
-    std::string probe;
-    for (const auto& word : asPlayer) {
-        probe += word + " ";
+    const OtherPlayer asPlayer(folder_, player);
+    if (const auto why = asPlayer.unavailable()) {
+        GTEST_SKIP() << *why;
     }
-    probe += TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --version 2>/dev/null";
-    if (!commandOutput(probe).starts_with("vorna ")) {
-        GTEST_SKIP() << "setpriv cannot run the game as another user here";
-    }
-    ASSERT_EQ(::chmod(folder_.root().c_str(), 0755), 0);
     const fs::path home = folder_.root() / "home";
     const fs::path precious = home / "best";
     fs::create_directory(home);
@@ -289,7 +282,8 @@ TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
         names.push_back(entry.path().filename().string());
     }
 
-    startAtBriefing({.fixedSeed = false, .runner = asPlayer});
+    startAtBriefing(
+        {.fixedSeed = false, .runner = asPlayer.runner(), .program = asPlayer.program()});
     startExpedition();
     game_->keys({"Escape"});
     ASSERT_TRUE(game_->waitFor("Path/File access error in module VORNA")) << screen();

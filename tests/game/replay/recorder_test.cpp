@@ -48,7 +48,7 @@ TEST_F(RecorderTest, NotesTheSeedTheFilesEachKeyWithItsTimeAndTheTally) {
     fixture.device.answer("s");
     fixture.device.answer(KeyEvent::control(ControlCode::escape));
     fixture.device.answer("k");
-    ASSERT_EQ(fixture.run(), 0);
+    ASSERT_EQ(fixture.run(), endedWith(0));
 
     const Recording made = recording(0);
     EXPECT_EQ(made.program, "9.9");
@@ -79,7 +79,7 @@ TEST_F(RecorderTest, HoldsOnlyTheKeysOfABurstThatTheGameGot) {
         fixture.device.press(ScanCode::right);
         fixture.device.type("t");
     }
-    ASSERT_FALSE(fixture.run().has_value());
+    ASSERT_EQ(fixture.run().where, RunStop::Where::waitingInPhase);
     const Recording made = recording(std::nullopt);
     EXPECT_LT(made.keys.size(), 91U);
     EXPECT_FALSE(made.endedByLastKey);
@@ -91,9 +91,9 @@ TEST_F(RecorderTest, HoldsOnlyTheKeysOfABurstThatTheGameGot) {
 // the report, and a replay stops before it, on the report.
 TEST_F(RecorderTest, LeavesOutTheKeysTheReportDrops) {
     std::filesystem::remove(fixture.folder.path() / "VORNA.S1");
-    fixture.device.type("xyz");
+    fixture.device.typeAhead("xyz");
     fixture.device.answer("q");
-    ASSERT_EQ(fixture.run(), 1);
+    ASSERT_EQ(fixture.run(), endedWith(1));
     const Recording made = recording(1);
     ASSERT_EQ(made.keys.size(), 1U);
     EXPECT_EQ(made.keys[0].key, KeyEvent::character('q'));
@@ -119,7 +119,7 @@ TEST_F(RecorderTest, KeepsTheBestGameFileAsTheTallyFoundIt) {
         game.device.answer(" ");
         game.device.answer(KeyEvent::control(ControlCode::escape));
         game.device.answer("k");
-        ASSERT_EQ(game.run(), 1);
+        ASSERT_EQ(game.run(), endedWith(1));
         const Recording made = *watching.recording(game.game, 1);
         EXPECT_EQ(made.bestGameFile->kind,
                   folderInItsPlace ? FileState::Kind::unreadable : FileState::Kind::missing);
