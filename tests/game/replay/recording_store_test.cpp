@@ -120,7 +120,8 @@ TEST_F(RecordingStoreTest, KeepsTheBestRunUntilABetterOne) {
 
 // On a full disk only the new recording is lost: the runs and the best one kept before stay as
 // they were, and nothing is left behind.
-TEST_F(RecordingStoreTest, OnAFullDiskLosesOnlyTheNewRecording) {
+using RecordingsOnAFullDisk = RecordingStoreTest;
+TEST_F(RecordingsOnAFullDisk, OnlyTheNewRecordingIsLost) {
     const std::time_t when = noonOfNewYear();
     keep(runWith(500, 3), when, true);
     keep(runWith(100, 4), when + 1, false);
