@@ -55,3 +55,12 @@ int vorna_storage_save(const char* name, const char* bytes, int length);
 }
 
 inline constexpr int storageLockTimedOut = -2;
+
+namespace vorna {
+
+// The page's own game folder, filled with the shipped files (the link options' --embed-file):
+// its files are the player's, kept in the browser's storage. Any other folder (a replay's) lives
+// in the program's memory alone.
+inline constexpr const char* pageGameFolder = "/vorna";
+
+} // namespace vorna
