@@ -114,7 +114,13 @@
       say('That file is far too large for a recording.');
       return;
     }
-    window.location.hash = replayMark + toBase64url(bytes);
+    const wanted = replayMark + toBase64url(bytes);
+    if (window.location.hash === '#' + wanted) {
+      // The same recording again: no change of the address to start it.
+      window.location.reload();
+    } else {
+      window.location.hash = wanted;
+    }
   }
 
   function watchFile(file) {
