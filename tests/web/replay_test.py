@@ -183,6 +183,13 @@ def share_the_game(chromium, site, checker, replays, game):
     check(len(kept['runs']) == 1 and kept['runs'][0].splitlines()[0].split(' program=')[1] ==
           header.split(' program=')[1], 'the page kept %r' % kept['runs'])
     check(kept['best'] == kept['runs'][0], 'the best game was not kept as the best')
+    # The page's recording holds the native one's keys, and replays natively to its screens.
+    check(keys_of(kept['runs'][0]) == keys_of(recording), 'the page recorded other keys')
+    native = replays.screens(recording)
+    from_the_page = replays.screens(kept['runs'][0])
+    check(from_the_page is not None and [screen.rows for screen in from_the_page[0]] ==
+          [screen.rows for screen in native[0]],
+          'the page\'s recording does not replay natively to the same screens')
     chromium.browser.command({'method': 'Browser.grantPermissions', 'params': {
         'origin': site.url.rstrip('/'), 'permissions': ['clipboardReadWrite',
                                                          'clipboardSanitizedWrite']}})
