@@ -75,6 +75,8 @@ int play(vorna::Options options) {
         // A signal that ends the game during a rewrite takes the temporary file with it.
         game.channels.setTemporaryFileHooks(
             {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
+        // Once the devices hold theirs: a game whose end could not keep its result is refused.
+        game.channels.reserveForUpdate();
         status = vorna::runGame(game);
         stopMessage = game.stopMessage;
     } catch (const std::exception& error) {

@@ -79,6 +79,19 @@ void FileRewrite::commit() {
     notify(state.observe, CommitStep::folderSynced);
 }
 
+// The page's files take no descriptors of a process.
+struct UpdateReserve::State {};
+
+UpdateReserve::UpdateReserve() = default;
+UpdateReserve::UpdateReserve(std::unique_ptr<State> state) : state_(std::move(state)) {}
+UpdateReserve::~UpdateReserve() = default;
+UpdateReserve::UpdateReserve(UpdateReserve&&) noexcept = default;
+UpdateReserve& UpdateReserve::operator=(UpdateReserve&&) noexcept = default;
+
+UpdateReserve reserveForUpdate(int) {
+    return UpdateReserve();
+}
+
 // The Web Lock, by the handle the page gave it.
 struct UpdateLock::State {
     int handle;
