@@ -28,10 +28,16 @@ set(vorna_test_link_options
 
 # Left out: what a page has not (locks held by other processes, games killed or ending together
 # in child processes, limits of a process (file size, descriptors), pipes and sockets under a
-# file's name, files of another owner), what the POSIX files do that the page's do not (a
-# temporary file beside a rewritten one, a lock on the file itself), and a best-game file
-# changed by hand between two games, where the page takes the copy in its storage.
+# file's name, files of another owner, and whatever else runs in a child process (inChild),
+# which node cannot start), what the POSIX files do that the page's do not (a temporary file
+# beside a rewritten one, a lock on the file itself), and a best-game file changed by hand
+# between two games, where the page takes the copy in its storage.
 set(vorna_browserless_tests
+    InChild.*
+    TextFileLinks.OnlyThePlayersOwnLinkToThePlayersOwnFileIsWrittenThrough
+    BestGameFileFaults.*
+    FullDisk.*
+    RecordingsOnAFullDisk.*
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
     TextFileTest.TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen
