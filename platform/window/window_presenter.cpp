@@ -77,6 +77,9 @@ WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library,
     presenter->setIcon();
     sdl.SetWindowMinimumSize(presenter->window_, minimumWindowWidthPx, minimumWindowHeightPx);
     presenter->xWindow_ = XWindowLink::of(sdl, presenter->window_);
+    if (shape.fullScreen) {
+        presenter->placeWithoutWindowManager(true);
+    }
     if (presenter->xWindow_) {
         presenter->frames_ = presenter->xWindow_->frames(sdl, presenter->window_);
     }
@@ -100,6 +103,9 @@ WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library,
 WindowPresenter::~WindowPresenter() {
     // The frames go first: they draw into the window.
     frames_.reset();
+    if (xWindow_ && !xWindow_->exists()) {
+        xWindow_->reportUnmapped();
+    }
     if (window_ != nullptr) {
         sdl_.DestroyWindow(window_);
     }
@@ -185,7 +191,30 @@ void WindowPresenter::setInverted(bool inverted) {
 }
 
 void WindowPresenter::toggleFullScreen() {
-    sdl_.SetWindowFullscreen(window_, fullScreen() ? 0U : Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP});
+    const bool entering = !fullScreen();
+    sdl_.SetWindowFullscreen(window_, entering ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0U);
+    placeWithoutWindowManager(entering);
+}
+
+void WindowPresenter::placeWithoutWindowManager(bool fullScreen) {
+    if (!xWindow_ || xWindow_->windowManagerRuns()) {
+        return;
+    }
+    if (!fullScreen) {
+        if (windowedPlace_) {
+            xWindow_->place(*windowedPlace_);
+            windowedPlace_.reset();
+        }
+        return;
+    }
+    SDL_Rect screen{};
+    if (sdl_.GetDisplayBounds(std::max(sdl_.GetWindowDisplayIndex(window_), 0), &screen) != 0) {
+        return;
+    }
+    if (!windowedPlace_) {
+        windowedPlace_ = xWindow_->geometry();
+    }
+    xWindow_->place({screen.x, screen.y, screen.w, screen.h});
 }
 
 bool WindowPresenter::fullScreen() const {

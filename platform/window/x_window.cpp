@@ -7,6 +7,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace vorna {
 
@@ -20,6 +21,12 @@ struct XWindowLink::Xlib {
     decltype(&::XInitImage) initImage = nullptr;
     decltype(&::XPutImage) putImage = nullptr;
     decltype(&::XFlush) flush = nullptr;
+    decltype(&::XPutBackEvent) putBackEvent = nullptr;
+    decltype(&::XInternAtom) internAtom = nullptr;
+    decltype(&::XGetWindowProperty) getWindowProperty = nullptr;
+    decltype(&::XFree) free = nullptr;
+    decltype(&::XDefaultRootWindow) defaultRootWindow = nullptr;
+    decltype(&::XMoveResizeWindow) moveResizeWindow = nullptr;
 
     Xlib() = default;
     Xlib(const Xlib&) = delete;
@@ -50,7 +57,13 @@ std::shared_ptr<const Xlib> loadXlib() {
         resolve(library, "XCreateGC", xlib->createGc) &&
         resolve(library, "XFreeGC", xlib->freeGc) &&
         resolve(library, "XInitImage", xlib->initImage) &&
-        resolve(library, "XPutImage", xlib->putImage) && resolve(library, "XFlush", xlib->flush);
+        resolve(library, "XPutImage", xlib->putImage) && resolve(library, "XFlush", xlib->flush) &&
+        resolve(library, "XPutBackEvent", xlib->putBackEvent) &&
+        resolve(library, "XInternAtom", xlib->internAtom) &&
+        resolve(library, "XGetWindowProperty", xlib->getWindowProperty) &&
+        resolve(library, "XFree", xlib->free) &&
+        resolve(library, "XDefaultRootWindow", xlib->defaultRootWindow) &&
+        resolve(library, "XMoveResizeWindow", xlib->moveResizeWindow);
     return complete ? xlib : nullptr;
 }
 
@@ -154,6 +167,51 @@ bool XWindowLink::exists() const {
     // fails.
     XWindowAttributes attributes{};
     return xlib_->getWindowAttributes(static_cast<::Display*>(display_), window_, &attributes) != 0;
+}
+
+void XWindowLink::reportUnmapped() const {
+    XEvent event{};
+    event.xunmap.type = UnmapNotify;
+    event.xunmap.display = static_cast<::Display*>(display_);
+    event.xunmap.event = window_;
+    event.xunmap.window = window_;
+    xlib_->putBackEvent(static_cast<::Display*>(display_), &event);
+}
+
+bool XWindowLink::windowManagerRuns() const {
+    auto* const display = static_cast<::Display*>(display_);
+    // An atom nobody made names no property.
+    const Atom check = xlib_->internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* value = nullptr;
+    const int read =
+        xlib_->getWindowProperty(display, xlib_->defaultRootWindow(display), check, 0, 1, False,
+                                 XA_WINDOW, &type, &format, &count, &left, &value);
+    if (value != nullptr) {
+        xlib_->free(value);
+    }
+    return read == Success && type == XA_WINDOW && count == 1;
+}
+
+PixelRect XWindowLink::geometry() const {
+    XWindowAttributes attributes{};
+    if (xlib_->getWindowAttributes(static_cast<::Display*>(display_), window_, &attributes) == 0) {
+        return {};
+    }
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+void XWindowLink::place(const PixelRect& where) const {
+    auto* const display = static_cast<::Display*>(display_);
+    xlib_->moveResizeWindow(display, window_, where.x, where.y, static_cast<unsigned>(where.width),
+                            static_cast<unsigned>(where.height));
+    xlib_->flush(display);
 }
 
 std::unique_ptr<WindowFrames> XWindowLink::frames(const SdlFunctions& sdl,

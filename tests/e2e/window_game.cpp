@@ -75,9 +75,22 @@ std::map<std::string, std::optional<std::string>> gameEnvironment(const XServer&
 
 } // namespace
 
+namespace {
+
+std::vector<std::string> gameArguments(const std::string& binary,
+                                       const std::filesystem::path& folder,
+                                       const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {binary, "--window", "--folder", folder.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
+}
+
+} // namespace
+
 WindowGameRun::WindowGameRun(XServer& server, const std::string& binary,
-                             const std::filesystem::path& folder, TimeOfDay timeOfDay)
-    : server_(server), process_({binary, "--window", "--folder", folder.string()}, "/dev/null",
+                             const std::filesystem::path& folder, TimeOfDay timeOfDay,
+                             const std::vector<std::string>& options)
+    : server_(server), process_(gameArguments(binary, folder, options), "/dev/null",
                                 gameEnvironment(server, timeOfDay == TimeOfDay::frozen)) {}
 
 bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {

@@ -33,8 +33,10 @@ public:
     // Why the game cannot run in a window here, if it cannot.
     static std::optional<std::string> unavailable();
 
+    // `options` come after --window and the folder's.
     WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder,
-                  TimeOfDay timeOfDay = TimeOfDay::frozen);
+                  TimeOfDay timeOfDay = TimeOfDay::frozen,
+                  const std::vector<std::string>& options = {});
 
     UnattendedProcess& process() { return process_; }
     // Waits for the game's window to show; false when it does not within `timeout`.
