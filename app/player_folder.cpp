@@ -134,6 +134,10 @@ void nameCopy(TemporaryFile& fresh, const std::filesystem::path& target, Placeme
             return;
         }
         const int linkError = errno;
+        // Another start placed one meanwhile, and then took this copy for a leftover.
+        if (linkError == ENOENT && somethingAt(target)) {
+            return;
+        }
         // A file system without hard links gets the name by a rename, if it is still free.
         if ((linkError == EPERM || linkError == EOPNOTSUPP) && !somethingAt(target)) {
             fresh.renameTo(target);
@@ -208,12 +212,15 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 
 void preparePlayerFolder(const std::filesystem::path& folder, const std::filesystem::path& data) {
     makeFolders(folder);
+    // The best-game file first: its lock is the one that every refresh and every game ending
+    // here takes.
+    placeCopy(data / bestGameFile, folder / bestGameFile, Placement::onlyWhereMissing);
     // The refresh takes its turn with the games ending here, so that what refreshes and
     // rewrites killed before left behind can go; a turn that does not come in time is not
     // waited for further, and the refresh goes on without the clean-up.
     std::optional<UpdateLock> turn;
     try {
-        turn.emplace(takeUpdateLock(folder / bestGameFile, updateLockWait, signalHooks));
+        turn.emplace(takeUpdateLock(folder / bestGameFile, updateLockWait));
     } catch (const std::filesystem::filesystem_error&) {
     }
     if (turn && turn->held()) {
@@ -224,7 +231,6 @@ void preparePlayerFolder(const std::filesystem::path& folder, const std::filesys
     for (const std::string_view name : refreshedFiles) {
         placeCopy(data / name, folder / name, Placement::replace);
     }
-    placeCopy(data / bestGameFile, folder / bestGameFile, Placement::onlyWhereMissing);
 }
 
 std::filesystem::path gameFolderFor(const Options& options) {

@@ -8,6 +8,8 @@
 const version = '@VORNA_VERSION@';
 const files = [@VORNA_FILES@];
 const cacheName = 'vorna-' + version;
+// The page's own addresses: its folder and index.html, whatever their query.
+const folder = new URL('./', self.location).pathname;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) =>
@@ -31,8 +33,9 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) {
     return;
   }
-  // The page at any address of its folder (its settings in the query) is index.html.
-  const asked = request.mode === 'navigate' ? new Request('./') : request;
+  const path = new URL(request.url).pathname;
+  const page = request.mode === 'navigate' && (path === folder || path === folder + 'index.html');
+  const asked = page ? new Request('./') : request;
   event.respondWith(caches.open(cacheName)
     .then((cache) => cache.match(asked, { ignoreSearch: true }))
     .then((kept) => kept || fetch(request)));

@@ -628,6 +628,45 @@ def chromium_installed_app(chromium, site, reference, checker):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# A browser that refuses to run the program from a folder on disk.
+NO_WEBASSEMBLY = '''(() => {
+  WebAssembly.instantiate = () => Promise.reject(new Error('not from a file'));
+})();'''
+
+
+def from_folder(browser_used, site, reference, checker):
+    """The page opened from its folder (file://): it plays to the closing screen and keeps the
+    best game over a reload; where the browser refuses to run the program, it says how to serve
+    the folder instead."""
+    url = 'file://' + os.path.abspath(os.path.join(site.folder, 'index.html'))
+    steps = reference.script('touch') + [(False, 'Enter'), (False, 'Escape')]
+    expected, _, best = reference.play(steps)
+    game = open_game(browser_used, checker, url)
+    game.play(steps, expected)
+    closing = reference.script('closing')
+    expected, _, _ = reference.play(closing, best)
+    game.page.reload()
+    game.play(closing, expected)
+    game.page.close()
+
+    refused = open_game(browser_used, checker, url, NO_WEBASSEMBLY)
+    deadline = time.monotonic() + SCREEN_WAIT_S
+    while True:
+        said = refused.page.evaluate("(() => { const problem = document.getElementById('problem');"
+                                     " return problem.hidden ? '' : problem.textContent; })()")
+        if said:
+            break
+        check(time.monotonic() < deadline, 'the refused page says nothing')
+        time.sleep(0.05)
+    for words in ('python3 -m http.server', './play --web'):
+        check(words in said, 'the refused page does not say %r: %r' % (words, said))
+    refused.page.close()
+
+
+def chromium_from_folder(chromium, site, reference, checker):
+    from_folder(chromium, site, reference, checker)
+
+
 FOCUS = '''(() => {
   const focused = document.activeElement;
   const shown = focused.closest('.control') || focused;
@@ -706,7 +745,7 @@ def run_chromium(site, reference, checker, only):
         for check_page in (chromium_parity, chromium_burst, chromium_two_tabs,
                            chromium_refused_storage, chromium_settings, chromium_touch,
                            chromium_layout, chromium_keyboard, chromium_full_screen,
-                           chromium_installed_app):
+                           chromium_installed_app, chromium_from_folder):
             if only and check_page.__name__[9:] not in only:
                 continue
             started = time.monotonic()
@@ -736,6 +775,8 @@ def run_firefox(site, reference, checker, only):
         game.page.reload()
         game.play(closing, expected)
         print('firefox: the best game kept over a reload passed')
+        from_folder(firefox, site, reference, checker)
+        print('firefox: the page from its own folder passed')
     finally:
         firefox.close()
 
