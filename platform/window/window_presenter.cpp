@@ -168,6 +168,17 @@ void WindowPresenter::paint(const PixelRect& part, bool black) {
     if (part.width <= 0 || part.height <= 0) {
         return;
     }
+    if (const std::optional<FrameRoom> room = frames_->roomFor(part)) {
+        if (black) {
+            for (int y = 0; y < part.height; ++y) {
+                std::fill_n(room->pixels.begin() + static_cast<std::ptrdiff_t>(y * room->stridePx),
+                            part.width, 0U);
+            }
+        } else {
+            scalePicture(picture_, shownArea_, part, inverted_, room->pixels, room->stridePx);
+        }
+        return;
+    }
     const int rowsAtATime = std::max(1, mostPixelsAtATime / part.width);
     for (int top = part.y; top < part.y + part.height; top += rowsAtATime) {
         const PixelRect piece{part.x, top, part.width,

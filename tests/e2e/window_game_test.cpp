@@ -20,6 +20,15 @@ using testing::WindowImage;
 
 constexpr std::uint32_t brown = pcPalette[6];
 
+// How a game's X server is, and how the game is started there.
+struct Setting {
+    bool windowManager = false; // openbox, or none
+    std::vector<std::string> options;
+    int screenWidthPx = XServer::screenWidthPx;
+    int screenHeightPx = XServer::screenHeightPx;
+    bool sharedMemory = true;
+};
+
 // The real game in a window on an X server of its own, played with real key events, in a game
 // folder whose best-game file holds 0.
 class WindowGame : public ::testing::Test {
@@ -32,17 +41,15 @@ protected:
         startGame();
     }
 
-    // A game on a server of its own, under openbox or no window manager, shown in its window.
-    void startGame(bool windowManager = false, const std::vector<std::string>& options = {},
-                   int screenWidthPx = XServer::screenWidthPx,
-                   int screenHeightPx = XServer::screenHeightPx) {
+    // A game on a server of its own, shown in its window.
+    void startGame(const Setting& setting = Setting()) {
         game_.reset();
-        server_.emplace(screenWidthPx, screenHeightPx);
-        if (windowManager) {
+        server_.emplace(setting.screenWidthPx, setting.screenHeightPx, setting.sharedMemory);
+        if (setting.windowManager) {
             server_->startWindowManager();
         }
         game_.emplace(*server_, VORNA_GAME_BINARY, folder_.game(), WindowGameRun::TimeOfDay::frozen,
-                      options);
+                      setting.options);
         ASSERT_TRUE(game_->waitForWindow(screenTimeout))
             << "no window showed: " << game_->process().finish(0ms).errors;
     }
@@ -168,7 +175,9 @@ TEST_F(WindowGame, LosingTheWindowOrTheDisplayEndsTheGameWithItsOwnMessage) {
          "vorna: the display has gone away\n"},
     };
     for (const auto& [how, windowManager, lose, message] : cases) {
-        startGame(windowManager);
+        Setting setting;
+        setting.windowManager = windowManager;
+        startGame(setting);
         ASSERT_EQ(waitForScreen(""), PictureMismatch{}) << how;
         game_->pressKeys({"space"});
         ASSERT_EQ(waitForScreen(" "), PictureMismatch{}) << how;
@@ -199,7 +208,11 @@ TEST_F(WindowGame, TheWindowOpensAtFourThreeNearNineTenthsOfTheScreen) {
         {3840, 2160, false, 2560, 1920},
     };
     for (const auto& [screenWidth, screenHeight, windowManager, width, height] : cases) {
-        startGame(windowManager, {}, screenWidth, screenHeight);
+        Setting setting;
+        setting.windowManager = windowManager;
+        setting.screenWidthPx = screenWidth;
+        setting.screenHeightPx = screenHeight;
+        startGame(setting);
         const PixelRect place = server_->geometry(*game_->window());
         EXPECT_EQ(place.width, width) << screenWidth << "x" << screenHeight << windowManager;
         EXPECT_EQ(place.height, height) << screenWidth << "x" << screenHeight << windowManager;
@@ -235,8 +248,12 @@ TEST_F(WindowGame, TheFullScreenShowsTheWholePictureAndTheWindowComesBack) {
         for (const bool fullScreenFirst : {false, true}) {
             const std::string how = std::string(windowManager ? "openbox" : "no window manager") +
                                     (fullScreenFirst ? ", --fullscreen" : ", F11 first");
-            startGame(windowManager, fullScreenFirst ? std::vector<std::string>{"--fullscreen"}
-                                                     : std::vector<std::string>{});
+            Setting setting;
+            setting.windowManager = windowManager;
+            if (fullScreenFirst) {
+                setting.options = {"--fullscreen"};
+            }
+            startGame(setting);
             bool full = fullScreenFirst;
             for (const char* toggle : {"", "F11", "alt+Return", "F11"}) {
                 if (*toggle != '\0') {
@@ -253,6 +270,22 @@ TEST_F(WindowGame, TheFullScreenShowsTheWholePictureAndTheWindowComesBack) {
             }
         }
     }
+}
+
+// A display without shared memory for images (MIT-SHM), as a remote one: the frames go through
+// the connection alone, the screens as they are; at every size, the whole screen in the full
+// screen too.
+TEST_F(WindowGame, WithoutSharedMemoryTheScreensShowAsWell) {
+    Setting setting;
+    setting.sharedMemory = false;
+    startGame(setting);
+    ASSERT_EQ(waitForScreen(""), PictureMismatch{});
+    game_->pressKeys({"space"});
+    EXPECT_EQ(waitForScreen(" "), PictureMismatch{});
+    game_->pressKeys({"F11"});
+    ASSERT_TRUE(
+        comesToSize(*server_, *game_->window(), XServer::screenWidthPx, XServer::screenHeightPx));
+    EXPECT_EQ(waitForScreen(" "), PictureMismatch{});
 }
 
 TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {
