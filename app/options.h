@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/devices.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +23,12 @@ struct Options {
     // in place of the 4:3 shape as large as fits.
     bool fullScreen = false;
     bool integerScaling = false;
+    // A new game from this time of day's seed, as a recording names it.
+    std::optional<TimeOfDay> seed;
+    // Where the run's recording goes as well as the recordings folder.
+    std::optional<std::filesystem::path> recordTo;
+    // The recording to watch in place of a game.
+    std::optional<std::filesystem::path> replay;
 
     friend bool operator==(const Options&, const Options&) = default;
 };

@@ -1,5 +1,6 @@
 #include "app/player_folder.h"
 
+#include "console/quoted_name.h"
 #include "console/update_lock.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/posix_files.h"
@@ -37,7 +38,7 @@ constexpr std::string_view templateFile = "VORNA.SCR";
 const TemporaryFileHooks signalHooks{markForRemovalOnSignal, unmarkForRemovalOnSignal};
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error) {
-    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
+    throw std::runtime_error(what + " " + quotedName(path.string()) + ": " + std::strerror(error));
 }
 
 void makeFolders(const std::filesystem::path& folder) {
@@ -253,7 +254,8 @@ std::filesystem::path gameFolderFor(const Options& options) {
     const std::filesystem::path program = programPath();
     const auto data = findDataFolder(program);
     if (!data) {
-        throw std::runtime_error("cannot find the game's data beside " + program.string() +
+        throw std::runtime_error("cannot find the game's data beside " +
+                                 quotedName(program.string()) +
                                  " (../share/vorna or ../share/games/vorna)");
     }
     preparePlayerFolder(*folder, *data);

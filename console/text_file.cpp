@@ -1,6 +1,7 @@
 #include "console/text_file.h"
 
 #include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <cerrno>
 #include <span>

@@ -31,9 +31,9 @@ void drawTitleAndFigures(Game& game) {
 void drawPanelPlan(Game& game) {
     Console& console = game.console;
     console.setColors(black, white);
-    for (int row = 18; row <= 22; ++row) {
-        console.moveCursor(row, 3);
-        console.writeText(characters(game.siteLines[row], 1, 20), true);
+    for (int row = panelPlanTop; row <= panelPlanBottom; ++row) {
+        console.moveCursor(row, panelPlanLeft);
+        console.writeText(characters(game.siteLines[row], 1, panelPlanColumns), true);
     }
 }
 
@@ -48,7 +48,8 @@ void placePlanMark(Game& game) {
     if (state.markRowOffset == 0) {
         state.markRowOffset = 1;
     }
-    game.console.moveCursor(state.markRowOffset + 17, state.markColumnOffset + 3);
+    game.console.moveCursor(planMarkRow(state.markRowOffset),
+                            planMarkColumn(state.markColumnOffset));
     game.console.writeText("x", true);
 }
 

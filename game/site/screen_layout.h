@@ -40,6 +40,21 @@ inline constexpr int markerColumnOffset = 27;
 inline constexpr int markerScreenRow = siteWindowTop + markerRowOffset;
 inline constexpr int markerScreenColumn = siteWindowLeft + markerColumnOffset;
 
+// The plan in the panel below the window: the site file's rows 18 to 22, 20 characters each,
+// at half the site's scale. The x of the treasure stands `markRowOffset` rows and
+// `markColumnOffset` columns from the plan's corner (GameState), the first row being offset 1.
+inline constexpr int panelPlanTop = 18;
+inline constexpr int panelPlanLeft = 3;
+inline constexpr int panelPlanRows = 5;
+inline constexpr int panelPlanColumns = 20;
+inline constexpr int panelPlanBottom = panelPlanTop + panelPlanRows - 1;
+constexpr int planMarkRow(int markRowOffset) {
+    return panelPlanTop - 1 + markRowOffset;
+}
+constexpr int planMarkColumn(int markColumnOffset) {
+    return panelPlanLeft + markColumnOffset;
+}
+
 // The position readout: feet across on the first row, feet down on the second, each a number
 // and a feet mark.
 inline constexpr int readoutAcrossRow = 19;

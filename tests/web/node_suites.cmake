@@ -16,9 +16,14 @@ set(vorna_test_link_options
     "SHELL:--pre-js ${vorna_test_environment}")
 
 # Left out: locks held by other processes, games killed or ending together in child processes,
-# limits of a process (file size, descriptors), pipes and sockets under a file's name, and files
-# of another owner.
+# limits of a process (file size, descriptors), pipes and sockets under a file's name, files of
+# another owner, and whatever else runs in a child process (inChild), which node cannot start.
 set(vorna_browserless_tests
+    InChild.*
+    TextFileLinks.OnlyThePlayersOwnLinkToThePlayersOwnFileIsWrittenThrough
+    BestGameFileFaults.*
+    FullDisk.*
+    RecordingsOnAFullDisk.*
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
     TextFileTest.TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen
