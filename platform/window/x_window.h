@@ -36,9 +36,11 @@ public:
     // Moves and resizes the window itself, as a window manager would.
     void place(const PixelRect& where) const;
 
-    // The window's frames sent with Xlib's PutImage: a frame waits for no answer from the X
-    // server, where SDL's window surface waits for one at every frame, so that a blink phase
-    // costs one wake-up, not two. Empty where the window's pixels are not 24-bit 0xRRGGBB.
+    // The window's frames sent with Xlib: a small frame with PutImage, which waits for no
+    // answer from the X server (SDL's window surface waits for one at every frame), so that a
+    // blink phase costs one wake-up, not two; a large one, on a server of this machine, through
+    // shared memory (MIT-SHM), which the server copies from at about the speed of memory.
+    // Empty where the window's pixels are not 24-bit 0xRRGGBB.
     std::unique_ptr<WindowFrames> frames(const SdlFunctions& sdl, SDL_Window* window) const;
 
     struct Xlib;
