@@ -40,13 +40,15 @@ const std::array<BackEnd, 2> table = {{
         .display = Options::DisplayKind::window,
         .name = "window",
         .optionHelp =
-            "      --window       play in a window of its own: the PC's screen, glyphs and\n"
-            "                     colours at 4:3 (F11 or Alt+Enter: full screen)\n",
+            "      --window       play in a window of its own, which shows the PC's text\n"
+            "                     screen as the VGA did; F11 or Alt+Enter switches between\n"
+            "                     the window and the full screen\n",
         .ownOptionsHelp =
             "      --fullscreen   start the window in the full screen\n"
             "      --scale=MODE   how the window scales the screen: fit (the default), at 4:3\n"
-            "                     as large as fits; integer, by whole factors across and down\n"
-            "                     (the pair nearest 4:3), so that every dot is as wide\n",
+            "                     as large as fits; integer, by whole factors across and down,\n"
+            "                     so that every dot is as wide as the next: the pair whose\n"
+            "                     shape is nearest 4:3 among those that fit\n",
         .choiceHelp = "in a window where there is a display (DISPLAY or WAYLAND_DISPLAY)",
         .lackedHelp = "display",
         .failuresHelp = "the window closed, the display gone away",

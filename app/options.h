@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/devices.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +24,12 @@ struct Options {
     bool fullScreen = false;
     enum class Scaling { fit, integer };
     Scaling scaling = Scaling::fit;
+    // A new game from this time of day's seed, as a recording names it.
+    std::optional<TimeOfDay> seed;
+    // Where the run's recording goes as well as the recordings folder.
+    std::optional<std::filesystem::path> recordTo;
+    // The recording to watch in place of a game.
+    std::optional<std::filesystem::path> replay;
 
     friend bool operator==(const Options&, const Options&) = default;
 };
