@@ -266,7 +266,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             if (std::string_view(optarg) != "fit" && std::string_view(optarg) != "integer") {
                 return refused(std::string("--scale takes fit or integer, not '") + optarg + "'");
             }
-            line.options.integerScaling = std::string_view(optarg) == "integer";
+            line.options.scaling = std::string_view(optarg) == "integer" ? Options::Scaling::integer
+                                                                         : Options::Scaling::fit;
             break;
         default:
             return refused();

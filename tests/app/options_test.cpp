@@ -61,7 +61,7 @@ Options display(Kind kind) {
 TEST(CommandLine, OptionsToPlayWith) {
     Options window = display(Kind::window);
     window.fullScreen = true;
-    window.integerScaling = true;
+    window.scaling = Options::Scaling::integer;
     Options fitted;
     fitted.fullScreen = true;
     Options everything = folder("/tmp/my sites");
