@@ -23,9 +23,6 @@
 
 namespace {
 
-// Where a replay's game plays: a folder of the program's memory that the page never stores.
-constexpr const char* replayFolder = "/replay";
-
 std::optional<vorna::TimeOfDay> seedOfPage() {
     const auto text = vorna::pageText(vorna_page_seed_length, vorna_page_take_seed);
     return text ? vorna::seedOfText(*text) : std::nullopt;
@@ -82,9 +79,9 @@ void watch(const std::string& bytes, const vorna::Devices& devices) {
                                   "template than this page's");
         return;
     }
-    std::filesystem::create_directories(replayFolder);
-    files.writeTo(replayFolder);
-    vorna::ReplayPlayer player(recording, replayFolder, devices,
+    std::filesystem::create_directories(vorna::pageReplayFolder);
+    files.writeTo(vorna::pageReplayFolder);
+    vorna::ReplayPlayer player(recording, vorna::pageReplayFolder, devices,
                                {false, [](const vorna::ReplayStanding& standing) {
                                     vorna_page_replay_standing(
                                         vorna::replayStandingText(standing).c_str());

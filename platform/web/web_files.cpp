@@ -38,10 +38,10 @@ void replaceInMemory(const std::filesystem::path& target, const std::string& byt
     writeAll(descriptor.get(), bytes, target);
 }
 
-// Only the files of the page's own folder are kept in the storage; a replay's game writes its
-// best-game file in a folder of memory alone, and that best is never the player's.
+// A replay's game writes its best-game file in a folder of memory alone: that best is never
+// the player's, and no other tab's either.
 bool stored(const std::filesystem::path& target) {
-    return target.parent_path() == pageGameFolder;
+    return target.parent_path() != pageReplayFolder;
 }
 
 } // namespace
