@@ -2,6 +2,7 @@
 #include "app/display_choice.h"
 #include "app/options.h"
 #include "app/player_folder.h"
+#include "app/recordings.h"
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "platform/signal_cleanup.h"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,49 @@ int printed(std::string_view text) {
     return 0;
 }
 
+// The game's own run on the devices, recorded as it goes; the recording is kept once it has run.
+struct GameRun {
+    int status = failureStatus;
+    std::string stopMessage;
+    // Why the run was cut short (a lost terminal, window or display), if it was.
+    std::string lostReason;
+    std::vector<std::string> recordingProblems;
+};
+
+GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
+                 const std::filesystem::path& folder) {
+    const vorna::TemporaryFileHooks hooks{vorna::markForRemovalOnSignal,
+                                          vorna::unmarkForRemovalOnSignal};
+    // A game from a recording's seed: the time of day stands still at it.
+    std::optional<vorna::FixedTimeOfDay> seeded;
+    if (options.seed) {
+        seeded.emplace(devices.clock, *options.seed);
+    }
+    GameRun run;
+    vorna::Console console({devices.display, devices.keyboard, devices.speaker,
+                            seeded ? static_cast<vorna::Clock&>(*seeded) : devices.clock});
+    vorna::Game game(console, folder);
+    // A signal that ends the game during a rewrite takes the temporary file with it.
+    game.channels.setTemporaryFileHooks(hooks);
+    // Whatever watches the run (its recording, a describer of the screen) joins these before the
+    // game starts; they outlive the game.
+    vorna::GameObservers observers;
+    vorna::RunRecording recording(options, devices.clock, folder, hooks);
+    observers.add(recording.observer());
+    vorna::watchGame(game, observers);
+    std::optional<int> ended;
+    try {
+        ended = vorna::runGame(game);
+        run.stopMessage = game.stopMessage;
+    } catch (const std::exception& error) {
+        // A lost terminal (DeviceLost) ends here too, from whatever the game was waiting for.
+        run.lostReason = error.what();
+    }
+    run.recordingProblems = recording.keep(game, ended);
+    run.status = ended.value_or(failureStatus);
+    return run;
+}
+
 int play(vorna::Options options) {
     const std::vector<vorna::Candidate> candidates = vorna::lookAround();
     const vorna::DisplayChoice choice = vorna::chooseDisplay(options.display, candidates);
@@ -54,41 +99,43 @@ int play(vorna::Options options) {
     }
     options.display = choice.display;
     std::filesystem::path folder;
+    std::unique_ptr<vorna::ReplaySource> replay;
     std::unique_ptr<vorna::DeviceSet> devices;
     // Armed before the player's folder is refreshed, so that a signal then takes the refresh's
     // temporary file with it; the display arms them again with what it gives back.
     vorna::armEndingSignals(nullptr);
     try {
         folder = vorna::gameFolderFor(options);
+        if (options.replay) {
+            replay = std::make_unique<vorna::ReplaySource>(*options.replay, folder);
+        }
         devices = vorna::makeDevices(options);
     } catch (const std::exception& error) {
         return fail(error.what());
     }
-    int status = failureStatus;
-    std::string stopMessage;
-    // Whatever watches the run (a recording, a describer of the screen) joins these before the
-    // game starts; they outlive the game.
-    vorna::GameObservers observers;
-    try {
-        vorna::Console console(devices->devices());
-        vorna::Game game(console, folder);
-        vorna::watchGame(game, observers);
-        // A signal that ends the game during a rewrite takes the temporary file with it.
-        game.channels.setTemporaryFileHooks(
-            {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
-        status = vorna::runGame(game);
-        stopMessage = game.stopMessage;
-    } catch (const std::exception& error) {
-        // A lost terminal (DeviceLost) ends here too, from whatever the game was waiting for.
+    if (replay) {
+        try {
+            vorna::watchReplay(*replay, devices->devices());
+        } catch (const std::exception& error) {
+            devices->close();
+            return fail(error.what());
+        }
         devices->close();
-        return fail(error.what());
+        return 0;
     }
+    const GameRun run = playGame(options, devices->devices(), folder);
     // Messages wait until the terminal is itself again, or they would land on the game's screen.
     devices->close();
-    if (!stopMessage.empty()) {
-        fail(stopMessage);
+    for (const std::string& problem : run.recordingProblems) {
+        fail(problem);
     }
-    return status;
+    if (!run.lostReason.empty()) {
+        return fail(run.lostReason);
+    }
+    if (!run.stopMessage.empty()) {
+        fail(run.stopMessage);
+    }
+    return run.status;
 }
 
 } // namespace

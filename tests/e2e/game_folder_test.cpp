@@ -2,6 +2,7 @@
 #include "tests/e2e/unattended_run.h"
 #include "tests/support/game_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -294,11 +295,19 @@ TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
     EXPECT_EQ(game_->errorOutput(),
               "vorna: VORNA.TOP in " + folder_.game().string() + ": path/file access error\n");
     EXPECT_EQ(vorna::testing::readWholeFile(precious), "the player's own\r\n");
+    // Nothing is left in the shared folder but the player's own recordings folder.
     std::vector<std::string> after;
     for (const auto& entry : fs::directory_iterator(folder_.game())) {
         after.push_back(entry.path().filename().string());
     }
+    names.push_back("recordings");
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
     EXPECT_EQ(after, names) << "something was left in the shared folder";
+    struct stat recordings {};
+    ASSERT_EQ(::lstat((folder_.game() / "recordings").c_str(), &recordings), 0);
+    EXPECT_TRUE(S_ISDIR(recordings.st_mode));
+    EXPECT_EQ(recordings.st_uid, player);
 }
 
 } // namespace
