@@ -185,6 +185,37 @@ TEST_F(CardOnPty, PastedTextIsDroppedAndBracketedPasteEndsWithTheCard) {
     EXPECT_GT(output.rfind("\x1b[?2004l"), output.rfind("\x1b[?2004h"));
 }
 
+// A paste whose closing bracket never comes is dropped until the link has been quiet for a
+// while: a key typed soon after it is dropped, one after a pause counts. Keys that keep coming
+// end it at the latest five seconds after it began.
+TEST_F(CardOnPty, APasteWithoutItsClosingBracketEndsOnceTheLinkIsQuiet) {
+    start("xterm-256color");
+    const std::string a = recorded(KeyEvent::character('a'));
+    const std::string y = recorded(KeyEvent::character('y'));
+    card_->send("\x1b[200~this is a step");
+    card_->readFor(300ms);
+    card_->send("x");
+    card_->readFor(1500ms);
+    ASSERT_TRUE(sendAndExpect({"a"}, {a})) << ::testing::PrintToString(keys());
+
+    card_->send("\x1b[200~");
+    const auto began = std::chrono::steady_clock::now();
+    // A key every 200 ms: x's for three seconds, dropped; then y's, until the first counts.
+    while (std::chrono::steady_clock::now() - began < 3s) {
+        card_->send("x");
+        card_->readFor(200ms);
+    }
+    while (keys().size() < 2 && std::chrono::steady_clock::now() - began < 10s) {
+        card_->send("y");
+        card_->readFor(200ms);
+    }
+    const std::vector<std::string> got = keys();
+    ASSERT_GE(got.size(), 2U) << "the paste never ended";
+    EXPECT_EQ(got[1], y) << ::testing::PrintToString(got);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 5s) << "it ended too soon";
+    quit();
+}
+
 // A terminal that reports a size beyond any real one is taken as the largest real one: the card
 // draws on, reads keys and ends as it should.
 TEST_F(CardOnPty, ASizeBeyondAnyRealTerminalIsTakenAsTheLargest) {
