@@ -95,9 +95,9 @@ protected:
     std::optional<PtyProcess> card_;
 };
 
-// What one emulator sends for the keypad's arrows and editing keys without NumLock, each
-// followed by the same keys from the keypad of an emulator in application mode, which sends the
-// same whatever NumLock says.
+// What one emulator, under its own terminal type, sends for the keypad's arrows and editing
+// keys without NumLock (an emulator's keypad in application mode sends the same whatever NumLock
+// says), or for the arrow and editing keys beside the keypad: the PC's keys either way.
 struct KeypadCase {
     const char* name;
     const char* term;
@@ -110,7 +110,7 @@ void PrintTo(const KeypadCase& entry, std::ostream* out) {
 
 class KeypadOnPty : public CardOnPty, public ::testing::WithParamInterface<KeypadCase> {};
 
-TEST_P(KeypadOnPty, TheKeypadMovesAsThePcsDoesWithoutNumLock) {
+TEST_P(KeypadOnPty, TheKeysMoveAsThePcsKeypadDoesWithoutNumLock) {
     start(GetParam().term);
     const std::vector<std::string> expected = {
         recorded(ScanCode::up),     recorded(ScanCode::down),    recorded(ScanCode::left),
@@ -134,8 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
     Emulators, KeypadOnPty,
     ::testing::Values(
         KeypadCase{"RxvtUnicode", "rxvt-unicode", applicationKeypad},
-        KeypadCase{"St", "xterm-256color", applicationKeypad},
-        KeypadCase{"Mlterm", "xterm", applicationKeypad},
+        KeypadCase{"St", "st-256color", applicationKeypad},
+        // mlterm under its own description and under xterm's.
+        KeypadCase{"Mlterm", "mlterm", applicationKeypad},
+        KeypadCase{"MltermAsXterm", "xterm", applicationKeypad},
+        // The arrow keys in application cursor mode, which both descriptions ask for, and the
+        // editing keys as each sends them.
+        KeypadCase{
+            "StArrowKeys",
+            "st-256color",
+            {"\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1b[1~", "\x1b[4~", "\x1b[5~", "\x1b[6~"}},
+        KeypadCase{
+            "MltermArrowKeys",
+            "mlterm",
+            {"\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1bOH", "\x1bOF", "\x1b[5~", "\x1b[6~"}},
         // rxvt-unicode outside application mode, and xterm, whose keypad follows NumLock.
         KeypadCase{
             "RxvtUnicodeNumeric",
