@@ -20,39 +20,45 @@ std::string characters(const std::string& text, std::size_t first, std::size_t l
 
 void drawTitleAndFigures(Game& game) {
     Console& console = game.console;
-    console.moveCursor(2, 40);
-    console.writeText(characters(game.siteLines[15], 1, 39), true);
+    console.moveCursor(titlePlace.row, titlePlace.column);
+    console.writeText(characters(game.siteLines[15], 1, titleLength), true);
     console.moveCursor(moneyRow, moneyColumn);
     console.writePicture(moneyMask, game.state.wealth, true);
-    console.moveCursor(18, 66);
+    console.moveCursor(expeditionPlace.row, expeditionPlace.column);
     console.writeNumber(game.state.expedition, true);
 }
 
 void drawPanelPlan(Game& game) {
     Console& console = game.console;
     console.setColors(black, white);
-    for (int row = 18; row <= 22; ++row) {
-        console.moveCursor(row, 3);
-        console.writeText(characters(game.siteLines[row], 1, 20), true);
+    for (int row = panelTop; row < panelTop + panelRows; ++row) {
+        console.moveCursor(row, panelLeft);
+        console.writeText(characters(game.siteLines[row], 1, panelColumns), true);
     }
 }
 
-// The mark halves the treasure's distance from the plan's corner; a treasure on the plan's
-// first row would give offset 0 and is raised to the panel's first row.
 void placePlanMark(Game& game) {
     GameState& state = game.state;
-    state.markRowOffset =
-        static_cast<std::int16_t>(roundToInt((state.treasureRow - state.planTop) / panelScale));
-    state.markColumnOffset =
-        static_cast<std::int16_t>(roundToInt((state.treasureColumn - state.planLeft) / panelScale));
-    if (state.markRowOffset == 0) {
-        state.markRowOffset = 1;
-    }
-    game.console.moveCursor(state.markRowOffset + 17, state.markColumnOffset + 3);
-    game.console.writeText("x", true);
+    const PlanMarkOffsets mark =
+        planMarkOffsets(state.treasureRow - state.planTop, state.treasureColumn - state.planLeft);
+    state.markRowOffset = mark.row;
+    state.markColumnOffset = mark.column;
+    game.console.moveCursor(panelTop - 1 + state.markRowOffset, panelLeft + state.markColumnOffset);
+    game.console.writeText(std::string(1, planMark), true);
 }
 
 } // namespace
+
+// The mark halves the treasure's distance from the plan's corner; a treasure on the plan's
+// first row would give offset 0 and is raised to the panel's first row.
+PlanMarkOffsets planMarkOffsets(float rowsDown, float columnsAcross) {
+    PlanMarkOffsets mark{static_cast<std::int16_t>(roundToInt(rowsDown / panelScale)),
+                         static_cast<std::int16_t>(roundToInt(columnsAcross / panelScale))};
+    if (mark.row == 0) {
+        mark.row = 1;
+    }
+    return mark;
+}
 
 void drawScreenTemplate(Game& game) {
     for (int i = 1; i <= fileLineCount; ++i) {

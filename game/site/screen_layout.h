@@ -51,6 +51,34 @@ inline constexpr std::string_view moneyMask = "$$######,";
 inline constexpr int moneyRow = 22;
 inline constexpr int moneyColumn = 71;
 
+// Where a figure of the expedition screen stands and the picture it is written through (none
+// for the free form).
+struct FigurePlace {
+    int row;
+    int column;
+    std::string_view mask;
+};
+
+// The site's title and the expedition's number.
+inline constexpr FigurePlace titlePlace{2, 40, {}};
+inline constexpr int titleLength = 39;
+inline constexpr FigurePlace expeditionPlace{18, 66, {}};
+
+// The status panel: the work and the cost of the last action and of the site, and the money.
+inline constexpr FigurePlace actionUnitsPlace{20, 54, "####"};
+inline constexpr FigurePlace siteUnitsPlace{21, 53, "#####"};
+inline constexpr FigurePlace actionCostPlace{20, 72, "$$#####,"};
+inline constexpr FigurePlace siteCostPlace{21, 71, moneyMask};
+inline constexpr FigurePlace moneyPlace{moneyRow, moneyColumn, moneyMask};
+
+// The panel plan: five rows of twenty signs, each for 2 by 2 squares of the buried plan, with
+// the plan mark "x" on one of them.
+inline constexpr int panelTop = 18;
+inline constexpr int panelLeft = 3;
+inline constexpr int panelRows = 5;
+inline constexpr int panelColumns = 20;
+inline constexpr char planMark = 'x';
+
 // Surface characters with a meaning of their own; any other is uncovered content of the plan.
 inline constexpr char unexcavatedGround = static_cast<char>(176);
 inline constexpr char outsideGround = static_cast<char>(177);
