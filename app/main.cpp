@@ -65,9 +65,13 @@ int play(vorna::Options options) {
     }
     int status = failureStatus;
     std::string stopMessage;
+    // Whatever watches the run (a recording, a describer of the screen) joins these before the
+    // game starts; they outlive the game.
+    vorna::GameObservers observers;
     try {
         vorna::Console console(devices->devices());
         vorna::Game game(console, folder);
+        vorna::watchGame(game, observers);
         // A signal that ends the game during a rewrite takes the temporary file with it.
         game.channels.setTemporaryFileHooks(
             {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});

@@ -1,6 +1,9 @@
 #include "app/player_folder.h"
 
-#include "console/durable_file.h"
+#include "console/update_lock.h"
+#include "platform/files/descriptor.h"
+#include "platform/files/posix_files.h"
+#include "platform/files/temporary_file.h"
 #include "platform/signal_cleanup.h"
 
 #include <array>
@@ -78,46 +81,38 @@ bool alreadyHolds(const std::filesystem::path& target, std::string_view bytes) {
         named.st_uid != ::geteuid() || static_cast<std::size_t>(named.st_size) != bytes.size()) {
         return false;
     }
-    const int descriptor = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
+    const DescriptorGuard descriptor(
+        ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!descriptor.open() || ::fstat(descriptor.get(), &opened) != 0 || !sameFile(opened, named)) {
         return false;
     }
-    struct stat opened {};
     std::string held(bytes.size(), '\0');
     std::size_t done = 0;
-    if (::fstat(descriptor, &opened) == 0 && opened.st_dev == named.st_dev &&
-        opened.st_ino == named.st_ino) {
-        for (ssize_t count = 0; done < held.size(); done += static_cast<std::size_t>(count)) {
-            count = ::read(descriptor, held.data() + done, held.size() - done);
-            if (count <= 0) {
-                break;
-            }
+    for (ssize_t count = 0; done < held.size(); done += static_cast<std::size_t>(count)) {
+        count = ::read(descriptor.get(), held.data() + done, held.size() - done);
+        if (count <= 0) {
+            break;
         }
     }
-    ::close(descriptor);
     return done == held.size() && held == bytes;
 }
 
 enum class Placement { replace, onlyWhereMissing };
 
-// Puts a copy of `source` at `target` by way of a new file beside it: renamed over whatever
-// stands at `target`, or, only where nothing does, linked to that name.
-void placeCopy(const std::filesystem::path& source, const std::filesystem::path& target,
-               Placement placement) {
+bool somethingAt(const std::filesystem::path& path) {
     struct stat info {};
-    if (placement == Placement::onlyWhereMissing && ::lstat(target.c_str(), &info) == 0) {
-        return;
-    }
-    const std::string bytes = readShippedFile(source);
-    if (placement == Placement::replace && alreadyHolds(target, bytes)) {
-        return;
-    }
-    std::optional<TemporaryFile> fresh;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The copy's bytes in a new file beside `target`. The sites and the template are copied again
+// at the next start; the best-game file is copied once, so it reaches the disk before it takes
+// its name.
+void writeCopy(std::optional<TemporaryFile>& fresh, const std::filesystem::path& target,
+               std::string_view bytes, Placement placement) {
     try {
         fresh.emplace(target, signalHooks);
         fresh->write(bytes);
-        // The sites and the template are copied again at the next start; the best-game file
-        // is copied once, so it reaches the disk before it takes its name.
         if (placement == Placement::onlyWhereMissing) {
             fresh->sync();
         }
@@ -125,23 +120,45 @@ void placeCopy(const std::filesystem::path& source, const std::filesystem::path&
     } catch (const std::filesystem::filesystem_error& error) {
         fail("cannot write", error.path1(), error.code().value());
     }
+}
+
+// Gives the copy its name: renamed over whatever stands at `target`, or, only where nothing
+// does, linked to that name.
+void nameCopy(TemporaryFile& fresh, const std::filesystem::path& target, Placement placement) {
     try {
         if (placement == Placement::replace) {
-            fresh->renameTo(target);
+            fresh.renameTo(target);
             return;
         }
-        if (::link(fresh->path().c_str(), target.c_str()) == 0 || errno == EEXIST) {
+        if (::link(fresh.path().c_str(), target.c_str()) == 0 || errno == EEXIST) {
             return;
         }
+        const int linkError = errno;
         // A file system without hard links gets the name by a rename, if it is still free.
-        if ((errno == EPERM || errno == EOPNOTSUPP) && ::lstat(target.c_str(), &info) != 0) {
-            fresh->renameTo(target);
+        if ((linkError == EPERM || linkError == EOPNOTSUPP) && !somethingAt(target)) {
+            fresh.renameTo(target);
             return;
         }
-        fail("cannot copy the game's data to", target, errno);
+        fail("cannot copy the game's data to", target, linkError);
     } catch (const std::filesystem::filesystem_error& error) {
         fail("cannot copy the game's data to", target, error.code().value());
     }
+}
+
+// Puts a copy of `source` at `target` by way of a new file beside it, unless what stands there
+// already will do.
+void placeCopy(const std::filesystem::path& source, const std::filesystem::path& target,
+               Placement placement) {
+    if (placement == Placement::onlyWhereMissing && somethingAt(target)) {
+        return;
+    }
+    const std::string bytes = readShippedFile(source);
+    if (placement == Placement::replace && alreadyHolds(target, bytes)) {
+        return;
+    }
+    std::optional<TemporaryFile> fresh;
+    writeCopy(fresh, target, bytes, placement);
+    nameCopy(*fresh, target, placement);
 }
 
 std::filesystem::path programPath() {

@@ -22,8 +22,12 @@ int main() {
     vorna::WebSpeaker speaker(time, [&screen] { screen.flash(); });
     const vorna::Devices devices{screen, screen, speaker, clock};
     for (;;) {
+        // Whatever watches a game (a recording, a describer of the screen) joins these before
+        // the game starts: one set for each game the page plays.
+        vorna::GameObservers observers;
         vorna::Console console(devices);
         vorna::Game game(console, gameFolder);
+        vorna::watchGame(game, observers);
         // The game's last screen stays (endProgram presents it) until a key starts the next.
         vorna::runGame(game);
         // Keys typed before the end do not start the next game unseen.

@@ -46,6 +46,13 @@ public:
         gap_ = true;
         return (*keys_)[next_++];
     }
+    // The whole batch is typed ahead: a flush drops what is left of it.
+    void dropTypedAhead() override {
+        if (keys_ != nullptr) {
+            next_ = keys_->size();
+        }
+        gap_ = false;
+    }
 
 private:
     const std::vector<KeyEvent>* keys_ = nullptr;

@@ -68,11 +68,11 @@ public:
     // (a resize, an emulated blink) but only returns without a key once `timeout` has passed.
     // Throws DeviceLost once no key can ever come.
     virtual std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) = 0;
-    // Drops every key typed so far, those the device has not read yet included.
-    virtual void dropTypedAhead() {
-        while (nextKey(std::chrono::milliseconds{0})) {
-        }
-    }
+    // Drops every key typed so far, those the device has not read yet included, and only those:
+    // a key that comes later is kept. Every keyboard says what that means for it; a keyboard
+    // that wraps another hands the call on, so that the keys it holds and the keys the inner
+    // one holds go together and none reaches the game after the flush.
+    virtual void dropTypedAhead() = 0;
 };
 
 class Speaker {

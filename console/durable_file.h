@@ -1,14 +1,11 @@
 #pragma once
 
-// How the game's files reach the disk: a rewrite that never leaves a broken file, and the lock
-// that makes one update of a file a turn of its own. durable_file.cpp implements them on a POSIX
-// file system; a build without one links its own implementation of FileRewrite, UpdateLock and
-// takeUpdateLock instead (TemporaryFile and removeTemporaryLeftovers are the POSIX rewrite's
-// building blocks, which the refresh of the player's folder shares). Failures throw
-// std::filesystem::filesystem_error with the errno value of the cause and the path it concerns;
-// callers turn that into their own report.
+// How the game's files reach the disk: a rewrite that never leaves a broken file. Each build
+// links its own implementation: platform/files on a POSIX file system, platform/web for the
+// page. Failures throw std::filesystem::filesystem_error with the errno value of the cause and
+// the path of the file concerned (never a temporary name); callers turn that into their own
+// report.
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,38 +25,18 @@ using CommitObserver = std::function<void(CommitStep)>;
 struct TemporaryFileHooks {
     std::function<void(const std::filesystem::path&)> made;
     std::function<void(const std::filesystem::path&)> gone;
+
+    void tellMade(const std::filesystem::path& path) const {
+        if (made) {
+            made(path);
+        }
+    }
+    void tellGone(const std::filesystem::path& path) const {
+        if (gone) {
+            gone(path);
+        }
+    }
 };
-
-// A new file beside `target` that is to take its name: ".<name>.XXXXXX", six letters or digits
-// at random, made exclusively with mode 0666 so that the umask decides. Removed when destroyed,
-// unless renamed into place before.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target, TemporaryFileHooks hooks = {});
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int descriptor() const { return descriptor_; }
-    const std::filesystem::path& path() const { return path_; }
-
-    // All of `bytes`, or a failure.
-    void write(std::string_view bytes);
-    void sync();
-    void close();
-    // Replaces whatever stands at `target` (a link itself, not what it leads to).
-    void renameTo(const std::filesystem::path& target);
-
-private:
-    std::filesystem::path path_;
-    int descriptor_ = -1;
-    TemporaryFileHooks hooks_;
-};
-
-// Removes what games killed while writing `target` left beside it: the player's own regular
-// files under its temporary names, in its own folder, and nothing else. Only under an update
-// lock that every writer of that folder takes, when no other game can be writing one.
-void removeTemporaryLeftovers(const std::filesystem::path& target);
 
 // A rewrite of one file. A link is followed only where the player made it and it leads to the
 // player's own file, which is then the one replaced, in its own folder. The new bytes collect in
@@ -89,36 +66,15 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// An exclusive lock for one update of a file (read, compare, rewrite), so that two games ending
-// together take turns. Released when destroyed.
-class UpdateLock {
-public:
-    // What the implementation holds; each one defines its own.
-    struct State;
-    // A lock that holds nothing.
-    UpdateLock();
-    explicit UpdateLock(std::unique_ptr<State> state);
-    ~UpdateLock();
-    UpdateLock(UpdateLock&&) noexcept;
-    UpdateLock& operator=(UpdateLock&&) noexcept;
-
-    // False where no lock could be taken; the update then goes on unlocked (and still never
-    // leaves a broken file).
-    bool held() const { return state_ != nullptr; }
-
-private:
-    std::unique_ptr<State> state_;
-};
-
-// How long a game waits for another one's update before it gives up.
-inline constexpr std::chrono::milliseconds updateLockWait{5000};
-
-// Locks the updates of `target` (where links to the player's own file lead), waiting up to
-// `wait` for another game to finish its own; still locked after that, it fails with
-// EWOULDBLOCK. Temporary files of `target` left by a game killed while rewriting it are removed
-// once the lock is held. `hooks` hear of a file that the lock makes for its time.
-[[nodiscard]] UpdateLock takeUpdateLock(const std::filesystem::path& target,
-                                        std::chrono::milliseconds wait,
-                                        const TemporaryFileHooks& hooks = {});
+// Writes `bytes` as the whole content of the file at `target`, durably and as one step: the
+// old content or the new, never a mixture, whatever fails and whenever the process ends;
+// nothing is left beside it. A disk without room for them fails the write and costs no other
+// file a byte.
+inline void writeWholeFile(const std::filesystem::path& target, std::string_view bytes,
+                           const TemporaryFileHooks& hooks = {}) {
+    FileRewrite rewrite(target, {}, hooks);
+    rewrite.write(bytes);
+    rewrite.commit();
+}
 
 } // namespace vorna

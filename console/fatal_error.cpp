@@ -1,14 +1,20 @@
 #include "console/fatal_error.h"
 
+#include "console/console.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
 namespace vorna {
 
 namespace {
+
+constexpr std::chrono::milliseconds reportPause{1000};
+constexpr std::string_view returnPrompt = "Hit any key to return to system";
 
 constexpr std::array<std::pair<ErrorCode, std::string_view>, 13> messages = {{
     {ErrorCode::illegalFunctionCall, "Illegal function call"},
@@ -85,6 +91,32 @@ std::string errorOutputLine(const FatalError& error) {
 
 const char* FatalError::what() const noexcept {
     return errorMessage(code_).data();
+}
+
+namespace {
+
+// The end of every report: the request for a key on a row of its own, and a fresh key after a
+// pause, so that keys typed before the report do not dismiss it unread.
+void waitToReturn(Console& console) {
+    console.systemLineBreak();
+    console.writeSystemText(returnPrompt);
+    console.pause(reportPause);
+    console.flushKeys();
+    console.waitKey();
+    console.systemLineBreak();
+}
+
+} // namespace
+
+void reportFatalError(Console& console, const FatalError& error) {
+    console.systemLineBreak();
+    console.writeSystemText(fatalReportLine(error.code(), error.where()));
+    console.systemLineBreak();
+    waitToReturn(console);
+}
+
+void reportBreak(Console& console) {
+    waitToReturn(console);
 }
 
 } // namespace vorna

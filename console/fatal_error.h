@@ -9,6 +9,8 @@
 
 namespace vorna {
 
+class Console;
+
 // The run-time errors the program can stop with, by their numbers.
 enum class ErrorCode : int {
     illegalFunctionCall = 5,
@@ -79,5 +81,10 @@ class BreakRequested : public std::exception {
 public:
     const char* what() const noexcept override { return "*Break*"; }
 };
+
+// Writes the fatal-error report through the console as system output and waits for a key.
+void reportFatalError(Console& console, const FatalError& error);
+// Writes the report of a Ctrl+C at line input ("*Break*" has been written by then).
+void reportBreak(Console& console);
 
 } // namespace vorna

@@ -1,15 +1,9 @@
 #include "console/text_file.h"
 
-#include "console/console.h"
 #include "console/number_format.h"
 
 #include <cerrno>
-#include <chrono>
-#include <fcntl.h>
 #include <span>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace vorna {
@@ -26,9 +20,6 @@ constexpr unsigned char blank = ' ';
 constexpr unsigned char tab = '\t';
 constexpr unsigned char comma = ',';
 constexpr unsigned char quote = '"';
-
-constexpr std::chrono::milliseconds reportPause{1000};
-constexpr std::string_view returnPrompt = "Hit any key to return to system";
 
 [[noreturn]] void fail(ErrorCode code, FailurePoint where) {
     throw FatalError(code, where);
@@ -50,7 +41,7 @@ ErrorCode lookup(std::span<const ErrnoKind> table, int number, ErrorCode otherwi
 
 // Refusals when opening a file, or creating the one a writing channel collects into. Other
 // failures are "File not found" for reading and "Too many files" for writing.
-constexpr std::array<ErrnoKind, 9> accessFailures = {{
+constexpr std::array<ErrnoKind, 10> accessFailures = {{
     {ENOTDIR, ErrorCode::pathNotFound},
     {EACCES, ErrorCode::pathFileAccessError},
     {EPERM, ErrorCode::pathFileAccessError},
@@ -61,6 +52,8 @@ constexpr std::array<ErrnoKind, 9> accessFailures = {{
     // No descriptor left is no file missing, for reading too.
     {EMFILE, ErrorCode::tooManyFiles},
     {ENFILE, ErrorCode::tooManyFiles},
+    // Another program holds the file locked.
+    {EWOULDBLOCK, ErrorCode::permissionDenied},
 }};
 
 // Storing bytes: running out of room is "Disk full", any other failure an access error.
@@ -70,61 +63,20 @@ constexpr std::array<ErrnoKind, 3> storeFailures = {{
     {EFBIG, ErrorCode::diskFull},
 }};
 
-// True when the folder part of `path` names nothing or names something other than a folder.
-bool folderMissing(const std::filesystem::path& path) {
-    const std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        return false;
-    }
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+// Opening a file for reading or for writing, or making the file a rewrite collects into.
+ErrorCode openFailure(const std::filesystem::filesystem_error& error, ErrorCode otherwise) {
+    return lookup(accessFailures, error.code().value(), otherwise);
 }
 
-ErrorCode openFailure(const std::filesystem::path& path, int number, ErrorCode otherwise) {
-    if (number == ENOENT && folderMissing(path)) {
-        return ErrorCode::pathNotFound;
-    }
-    return lookup(accessFailures, number, otherwise);
-}
-
-// Another program holding a lock on the file refuses it.
-bool lockedElsewhere(int descriptor, int operation) {
-    return ::flock(descriptor, operation | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-}
-
-// Only a regular file is a text file: a folder, a pipe, a device or a socket under the name is
-// refused at once. The name is opened without blocking (a pipe with no writer would hold the
-// open for ever) and refused by the type of what was opened.
 void openForReading(TextFile& file) {
-    constexpr FailurePoint where = FailurePoint::openTextFile;
-    const int descriptor = ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        fail(openFailure(file.path, errno, ErrorCode::fileNotFound), where);
+    try {
+        file.reading.emplace(file.path);
+    } catch (const std::filesystem::filesystem_error& error) {
+        fail(openFailure(error, ErrorCode::fileNotFound), FailurePoint::openTextFile);
     }
-    struct stat info {};
-    std::optional<ErrorCode> refusal;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        refusal = ErrorCode::pathFileAccessError;
-    } else if (lockedElsewhere(descriptor, LOCK_SH)) {
-        refusal = ErrorCode::permissionDenied;
-    }
-    if (refusal) {
-        ::close(descriptor);
-        fail(*refusal, where);
-    }
-    file.descriptor = descriptor;
 }
 
-// A rewrite that cannot begin is refused as opening the file would be; one that cannot store
-// its bytes has run out of room or been refused access.
-ErrorCode beginFailure(const std::filesystem::filesystem_error& error) {
-    const int number = error.code().value();
-    if (number == EWOULDBLOCK) {
-        return ErrorCode::permissionDenied;
-    }
-    return openFailure(error.path1(), number, ErrorCode::tooManyFiles);
-}
-
+// A rewrite that cannot store its bytes has run out of room or been refused access.
 ErrorCode storeFailure(const std::filesystem::filesystem_error& error) {
     return lookup(storeFailures, error.code().value(), ErrorCode::pathFileAccessError);
 }
@@ -134,7 +86,7 @@ void openForWriting(TextFile& file, const CommitObserver& observe,
     try {
         file.rewrite.emplace(file.path, observe, hooks);
     } catch (const std::filesystem::filesystem_error& error) {
-        fail(beginFailure(error), FailurePoint::openTextFile);
+        fail(openFailure(error, ErrorCode::tooManyFiles), FailurePoint::openTextFile);
     }
 }
 
@@ -157,6 +109,16 @@ void commit(TextFile& file) {
     }
 }
 
+void fillBuffer(TextFile& file) {
+    try {
+        file.bufferLength = file.reading->read(file.buffer);
+    } catch (const std::filesystem::filesystem_error&) {
+        fail(ErrorCode::pathFileAccessError, FailurePoint::readField);
+    }
+    file.bufferPosition = 0;
+    file.atEnd = file.bufferLength == 0;
+}
+
 // The next byte of a reading channel: the pushed-back byte first, then the file's bytes up to
 // its physical end or its first byte 26. Bytes 0 are skipped here, so no value ever holds one.
 std::optional<unsigned char> nextByte(TextFile& file) {
@@ -165,16 +127,7 @@ std::optional<unsigned char> nextByte(TextFile& file) {
     }
     while (!file.atEnd) {
         if (file.bufferPosition == file.bufferLength) {
-            const ssize_t count = ::read(file.descriptor, file.buffer.data(), file.buffer.size());
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                fail(ErrorCode::pathFileAccessError, FailurePoint::readField);
-            }
-            file.bufferLength = static_cast<std::size_t>(count);
-            file.bufferPosition = 0;
-            file.atEnd = count == 0;
+            fillBuffer(file);
             continue;
         }
         const unsigned char byte = file.buffer[file.bufferPosition++];
@@ -324,7 +277,7 @@ TextFile& Channels::openChannel(int channel, FailurePoint where) {
 
 TextFile& Channels::readingChannel(int channel) {
     TextFile& file = openChannel(channel, FailurePoint::readField);
-    if (file.mode != FileMode::reading) {
+    if (!file.reading) {
         fail(ErrorCode::inputPastEndOfFile, FailurePoint::readField);
     }
     return file;
@@ -345,7 +298,6 @@ void Channels::openTextFile(std::string_view name, int channel, FileMode mode) {
         auto file = std::make_unique<TextFile>();
         file->name = name;
         file->path = folder_ / std::filesystem::path(file->name);
-        file->mode = mode;
         if (mode == FileMode::reading) {
             openForReading(*file);
         } else {
@@ -380,7 +332,7 @@ void Channels::writeBytes(int channel, std::string_view bytes) {
     constexpr FailurePoint where = FailurePoint::writeRecord;
     TextFile& file = openChannel(channel, where);
     onFile(file.name, [&] {
-        if (file.mode != FileMode::writing) {
+        if (!file.rewrite) {
             fail(ErrorCode::badFileMode, where);
         }
         for (const char byte : bytes) {
@@ -403,7 +355,7 @@ void Channels::closeTextFile(int channel) {
     }
     TextFile& file = *channels_[channel];
     onFile(file.name, [&] {
-        if (file.mode == FileMode::writing) {
+        if (file.rewrite) {
             try {
                 commit(file);
             } catch (const FatalError&) {
@@ -427,14 +379,8 @@ void Channels::closeAll() {
 }
 
 void Channels::discard(int channel) {
-    std::unique_ptr<TextFile> file = std::move(channels_[channel]);
-    if (!file) {
-        return;
-    }
     // A rewrite goes with its file and takes its temporary file with it.
-    if (file->descriptor >= 0) {
-        ::close(file->descriptor);
-    }
+    channels_[channel].reset();
 }
 
 UpdateLock Channels::lockForUpdate(std::string_view name) {
@@ -462,32 +408,6 @@ void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>&
     }
     line += "\r\n";
     channels.writeBytes(channel, line);
-}
-
-namespace {
-
-// The end of every report: the request for a key on a row of its own, and a fresh key after a
-// pause, so that keys typed before the report do not dismiss it unread.
-void waitToReturn(Console& console) {
-    console.systemLineBreak();
-    console.writeSystemText(returnPrompt);
-    console.pause(reportPause);
-    console.flushKeys();
-    console.waitKey();
-    console.systemLineBreak();
-}
-
-} // namespace
-
-void reportFatalError(Console& console, const FatalError& error) {
-    console.systemLineBreak();
-    console.writeSystemText(fatalReportLine(error.code(), error.where()));
-    console.systemLineBreak();
-    waitToReturn(console);
-}
-
-void reportBreak(Console& console) {
-    waitToReturn(console);
 }
 
 } // namespace vorna

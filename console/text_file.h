@@ -2,10 +2,11 @@
 
 #include "console/durable_file.h"
 #include "console/fatal_error.h"
+#include "console/file_reader.h"
+#include "console/update_lock.h"
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,8 +18,6 @@
 
 namespace vorna {
 
-class Console;
-
 enum class FileMode { reading, writing };
 // Tags that choose what readField delivers.
 struct TextField {};
@@ -26,14 +25,13 @@ struct NumberField {};
 inline constexpr TextField asText{};
 inline constexpr NumberField asNumber{};
 
-// A sequential text file bound to a channel, with its 512-byte buffer. A file open for writing
-// is a rewrite of the file at `path`, which takes its new bytes at closing.
+// A sequential text file bound to a channel, with its 512-byte buffer: open for reading, or for
+// writing as a rewrite of the file at `path`, which takes its new bytes at closing.
 struct TextFile {
     std::string name;
     std::filesystem::path path;
-    FileMode mode = FileMode::reading;
-    int descriptor = -1;                // reading
-    std::optional<FileRewrite> rewrite; // writing
+    std::optional<FileReader> reading;
+    std::optional<FileRewrite> rewrite;
     std::array<unsigned char, 512> buffer{};
     std::size_t bufferLength = 0;   // bytes held in the buffer
     std::size_t bufferPosition = 0; // next byte of the buffer to read
@@ -90,10 +88,5 @@ using RecordItem = std::variant<float, std::string>;
 
 // Writes one record line: items separated by commas, then CR LF.
 void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items);
-
-// Writes the fatal-error report through the console as system output and waits for a key.
-void reportFatalError(Console& console, const FatalError& error);
-// Writes the report of a Ctrl+C at line input ("*Break*" has been written by then).
-void reportBreak(Console& console);
 
 } // namespace vorna

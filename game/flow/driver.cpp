@@ -1,4 +1,4 @@
-#include "console/text_file.h"
+#include "console/fatal_error.h"
 #include "game/flow/game.h"
 #include "game/flow/phases.h"
 

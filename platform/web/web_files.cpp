@@ -1,27 +1,25 @@
-// The page's own durable rewrite and update lock (console/durable_file.h). The game's folder
+// The page's own durable rewrite and update lock (console/durable_file.h, console/update_lock.h),
+// in the place of platform/files' for a POSIX file system. The game's folder
 // lives in the program's memory, filled with the shipped files when the page loads; a rewrite is
 // also kept in the browser's storage (IndexedDB), which survives a reload and a closed browser,
 // and an update's lock (a Web Lock, shared by the page's tabs) first reads the file back from
 // there, so that of two tabs ending together the second sees what the first wrote.
 #include "console/durable_file.h"
+#include "console/update_lock.h"
+#include "platform/files/descriptor.h"
+#include "platform/files/posix_files.h"
 #include "platform/web/web_page.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
 namespace vorna {
 
 namespace {
-
-[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int number) {
-    throw std::filesystem::filesystem_error(what, path,
-                                            std::error_code(number, std::generic_category()));
-}
 
 void notify(const CommitObserver& observe, CommitStep step) {
     if (observe) {
@@ -31,16 +29,12 @@ void notify(const CommitObserver& observe, CommitStep step) {
 
 // The file in memory takes the stored bytes whole.
 void replaceInMemory(const std::filesystem::path& target, const std::string& bytes) {
-    const int descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        fail("cannot write", target, errno);
+    const DescriptorGuard descriptor(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!descriptor.open()) {
+        failOn("cannot write", target, errno);
     }
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    const int number = errno;
-    ::close(descriptor);
-    if (written != static_cast<ssize_t>(bytes.size())) {
-        fail("cannot write", target, written < 0 ? number : ENOSPC);
-    }
+    writeAll(descriptor.get(), bytes, target);
 }
 
 } // namespace
@@ -76,7 +70,7 @@ void FileRewrite::commit() {
     const int refusal =
         vorna_storage_save(name.c_str(), state.bytes.data(), static_cast<int>(state.bytes.size()));
     if (refusal != 0) {
-        fail("cannot store", state.target, refusal);
+        failOn("cannot store", state.target, refusal);
     }
     notify(state.observe, CommitStep::synced);
     notify(state.observe, CommitStep::closed);
@@ -103,7 +97,7 @@ UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::mill
     const std::string name = target.filename().string();
     const int handle = vorna_storage_lock(name.c_str(), static_cast<double>(wait.count()));
     if (handle == storageLockTimedOut) {
-        fail("cannot lock", target, EWOULDBLOCK);
+        failOn("cannot lock", target, EWOULDBLOCK);
     }
     // What cannot be read back (no storage here, nothing stored yet) leaves the file in memory
     // as it is: the shipped one, or the one this page wrote last.

@@ -1,39 +1,48 @@
 #pragma once
 
 #include "console/devices.h"
-#include "platform/idling_clock.h"
 #include "platform/web/web_keys.h"
+#include "platform/window/picture_device.h"
 #include "platform/window/screen_picture.h"
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
 namespace vorna {
 
-// The PC's screen and keyboard in a web page: the window's own picture of the cells, with
-// blinking cells and the cursor in their phases, drawn into the page's canvas, and the keys
-// from the page's keydown events through decodeBrowserKey. While the game waits, the program
-// is suspended on the page and wakes only for a key, the end of the wait, or the next change of
-// a blink or cursor phase or of the visual bell: with nothing blinking and no cursor, the page
-// runs no timer at all.
-class WebScreen final : public Display, public Keyboard, public Idler {
+// The picture device's picture drawn into the page's canvas.
+class CanvasView final : public PictureView {
+public:
+    CanvasView();
+
+    bool present(const Screen& screen, const CursorState& cursor, BlinkPhase phase) override;
+    void show() override;
+    void setInverted(bool inverted) override;
+
+private:
+    // Copies a part of the picture onto the canvas, inverted during the visual bell.
+    void upload(const PixelRect& area);
+
+    ScreenPicture picture_;
+    std::vector<std::uint8_t> rgba_;
+    bool inverted_ = false;
+};
+
+// The PC's screen and keyboard in a web page: the picture device's picture in the page's
+// canvas, the keys from the page's keydown events through decodeBrowserKey. While the game
+// waits, the program is suspended on the page (its event pump) until a key, the end of the
+// wait, or the next change of a phase or of the visual bell: with nothing blinking and no
+// cursor, the page runs no timer at all.
+class WebScreen final : public PictureDevice {
 public:
     // Listens to the page's keys from now on; `clock` times the phases.
     explicit WebScreen(Clock& clock);
     ~WebScreen() override;
-    WebScreen(const WebScreen&) = delete;
-    WebScreen& operator=(const WebScreen&) = delete;
 
+    // Also tells the page whether a line is being typed.
     void present(const Screen& screen, const CursorState& cursor) override;
-    std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
-
-    // Lets `duration` pass with the canvas kept up to date; keys wait in the queue.
-    void idleFor(std::chrono::microseconds duration) override;
-    // Shows the picture inverted for a moment, as the window does: the visual bell.
-    void flash();
     // Tells the page whether the game has ended.
     void showGameOver(bool over);
 
@@ -41,26 +50,12 @@ public:
     bool keyDown(const BrowserKey& press);
 
 private:
-    using Time = std::chrono::microseconds;
+    // The page's keys come through keyDown while the program waits.
+    void takeWaitingEvents() override {}
+    bool waitForEvent(std::optional<std::chrono::milliseconds> wait) override;
 
-    // Keeps the canvas up to date until a key waits (where `untilKey`) or `until` has passed
-    // (never, without one).
-    void serviceUntil(std::optional<Time> until, bool untilKey);
-    // Brings the canvas up to the time: phases, the visual bell.
-    void refresh(Time now);
-    std::optional<Time> nextChange(Time now) const;
-    // Copies a part of the picture onto the canvas, inverted during the visual bell.
-    void upload(const PixelRect& area);
-
-    Clock& clock_;
-    ScreenPicture picture_;
-    std::vector<std::uint8_t> rgba_;
-    std::deque<KeyEvent> pending_;
-    Screen latest_{};
-    CursorState cursor_{};
-    bool presented_ = false;
+    CanvasView canvas_;
     bool typing_ = false;
-    std::optional<Time> flashEnds_;
 };
 
 // The page's clocks: its monotonic time (performance.now) and the local time of day; a sleep

@@ -3,6 +3,7 @@
 #include "console/devices.h"
 #include "platform/colour_map.h"
 #include "platform/sdl_library.h"
+#include "platform/window/picture_device.h"
 #include "platform/window/picture_placement.h"
 #include "platform/window/screen_picture.h"
 #include "platform/window/window_frames.h"
@@ -34,23 +35,23 @@ struct WindowShape {
 // through SDL's window surface. SDL's video must be started by its owner before a window opens
 // and stopped only after the last one is closed; every SDL call goes through the owner's
 // table of SDL's functions.
-class WindowPresenter {
+class WindowPresenter final : public PictureView {
 public:
     struct Opening;
     // A window of `shape`, which the player may resize.
     static Opening open(const SdlLibrary& sdl, const WindowShape& shape);
 
-    ~WindowPresenter();
+    ~WindowPresenter() override;
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
     // Brings the picture up to the cells and shows what changed; returns whether anything did.
-    bool present(const Screen& screen, const CursorState& cursor, BlinkPhase phase);
+    bool present(const Screen& screen, const CursorState& cursor, BlinkPhase phase) override;
     // Shows the whole window again as it stands, for a window that was resized or uncovered.
-    void show();
+    void show() override;
     // Shows every colour as its opposite among the sixteen (black as white, blue as yellow,
     // ...), the visual bell, or as it is again.
-    void setInverted(bool inverted);
+    void setInverted(bool inverted) override;
     // Switches between the window and the full screen, where the picture keeps its place on
     // black.
     void toggleFullScreen();

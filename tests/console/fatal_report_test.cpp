@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "console/text_file.h"
+#include "console/fatal_error.h"
 #include "tests/support/scripted_device.h"
 
 #include <chrono>
@@ -40,6 +40,7 @@ public:
         keyTakenAt = clock_.elapsed();
         return KeyEvent::character('k');
     }
+    void dropTypedAhead() override { typedAhead.clear(); }
 
 private:
     ScriptedDevice& clock_;

@@ -183,6 +183,8 @@ public:
         device_.sleepFor(timeout);
         return std::nullopt;
     }
+    // Nothing is typed ahead: every key waits until the game waits for one.
+    void dropTypedAhead() override {}
 
     std::vector<Shown> before;
 

@@ -54,6 +54,12 @@ std::optional<KeyEvent> ScriptedDevice::nextKey(std::chrono::milliseconds timeou
     return std::nullopt;
 }
 
+void ScriptedDevice::dropTypedAhead() {
+    while (!script_.empty() && !script_.front().whenWaiting) {
+        script_.pop_front();
+    }
+}
+
 void ScriptedDevice::startTone(int frequencyHz, std::chrono::microseconds duration) {
     tones_.push_back({now_, frequencyHz, duration});
 }

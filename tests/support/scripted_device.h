@@ -68,6 +68,8 @@ public:
     // throws ScriptExhausted at once.
     void present(const Screen& screen, const CursorState& cursor) override;
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
+    // Drops the keys typed so far, up to the first that answers a waiting read.
+    void dropTypedAhead() override;
     void startTone(int frequencyHz, std::chrono::microseconds duration) override;
     void silence() override;
     void beep() override;

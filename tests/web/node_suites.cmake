@@ -23,6 +23,7 @@ set(vorna_browserless_tests
     TextFileTest.TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes
     TextFileTest.ALockHeldLongerThanTheWaitIsPermissionDenied
     LimitedTextFileTest.*
+    WholeFileWithoutRoom.*
     BestGameRewrite.*
     *SpecialGameFiles.*Pipe
     *SpecialGameFiles.*Socket

@@ -1,4 +1,5 @@
 #include "platform/colour_map.h"
+#include "platform/deadline.h"
 #include "platform/window/window.h"
 #include "tests/platform/window/dummy_video.h"
 
@@ -165,6 +166,21 @@ TEST_F(WindowDevice, KeysTypedDuringASleepWaitForTheGame) {
     // The sleep runs to its end on the real clock; the virtual one stands still.
     clock.sleepFor(20ms);
     EXPECT_EQ(window_->nextKey(0ms), KeyEvent::character('p'));
+}
+
+TEST_F(WindowDevice, DroppingTheTypedAheadKeysTakesThoseStillInSdlsEventsToo) {
+    IdlingClock clock(*window_, clock_);
+    window_->present(briefingLike(), {});
+    pushKey(SDLK_a);
+    pushText("a");
+    clock.sleepFor(1ms); // the first key in the window's queue
+    pushKey(SDLK_b);
+    pushText("b"); // the second still among SDL's events
+    window_->dropTypedAhead();
+    EXPECT_EQ(window_->nextKey(0ms), std::nullopt);
+    pushKey(SDLK_c);
+    pushText("c");
+    EXPECT_EQ(window_->nextKey(0ms), KeyEvent::character('c'));
 }
 
 TEST_F(WindowDevice, AResizedWindowIsShownAgainWithoutANewFrame) {

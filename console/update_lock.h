@@ -1,0 +1,47 @@
+#pragma once
+
+// The lock that makes one update of a file (read, compare, rewrite) a turn of its own, so that
+// two games ending together take turns. Each build links its own implementation: platform/files
+// on a POSIX file system, platform/web for the page. Failures throw
+// std::filesystem::filesystem_error with the errno value of the cause.
+
+#include "console/durable_file.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+namespace vorna {
+
+// An exclusive lock for one update of a file. Released when destroyed.
+class UpdateLock {
+public:
+    // What the implementation holds; each one defines its own.
+    struct State;
+    // A lock that holds nothing.
+    UpdateLock();
+    explicit UpdateLock(std::unique_ptr<State> state);
+    ~UpdateLock();
+    UpdateLock(UpdateLock&&) noexcept;
+    UpdateLock& operator=(UpdateLock&&) noexcept;
+
+    // False where no lock could be taken; the update then goes on unlocked (and still never
+    // leaves a broken file).
+    bool held() const { return state_ != nullptr; }
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// How long a game waits for another one's update before it gives up.
+inline constexpr std::chrono::milliseconds updateLockWait{5000};
+
+// Locks the updates of `target` (where links to the player's own file lead), waiting up to
+// `wait` for another game to finish its own; still locked after that, it fails with
+// EWOULDBLOCK. Temporary files of `target` left by a game killed while rewriting it are removed
+// once the lock is held. `hooks` hear of a file that the lock makes for its time.
+[[nodiscard]] UpdateLock takeUpdateLock(const std::filesystem::path& target,
+                                        std::chrono::milliseconds wait,
+                                        const TemporaryFileHooks& hooks = {});
+
+} // namespace vorna
