@@ -4,6 +4,7 @@
 #include "app/player_folder.h"
 #include "console/console.h"
 #include "game/flow/game.h"
+#include "game/site/review_keys.h"
 #include "platform/signal_cleanup.h"
 
 #include <clocale>
@@ -69,7 +70,12 @@ int play(vorna::Options options) {
     // game starts; they outlive the game.
     vorna::GameObservers observers;
     try {
-        vorna::Console console(devices->devices());
+        // F1 shows the help of a wait as a box over the picture, between the devices and the
+        // console, so that the game never gets it.
+        const vorna::Devices played = devices->devices();
+        vorna::ReviewKeys reviewKeys(played.display, played.keyboard);
+        observers.add(reviewKeys);
+        vorna::Console console({reviewKeys, reviewKeys, played.speaker, played.clock});
         vorna::Game game(console, folder);
         vorna::watchGame(game, observers);
         // A signal that ends the game during a rewrite takes the temporary file with it.

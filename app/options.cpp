@@ -71,7 +71,9 @@ Keys:
   Enter        after a find: go on to the next expedition
   S or Q       when bankrupt: start a new game, or quit
   any key      on the closing screen: end the program
-Letters work in either case.
+Letters work in either case. F1 during a dig, at a find, when bankrupt and at
+the site prompt shows that wait's keys, costs and signs over the screen; the
+next key takes the help away and does nothing else.
 
 Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
 terminal or display, the terminal gone away, the window closed, the display

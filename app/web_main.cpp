@@ -3,8 +3,11 @@
 // screen, or a fatal report, the page shows the final screen and a key starts a new game.
 #include "console/console.h"
 #include "game/flow/game.h"
+#include "game/site/review_keys.h"
+#include "game/site/screen_describer.h"
 #include "platform/web/web_screen.h"
 #include "platform/web/web_speaker.h"
+#include "platform/web/web_transcript.h"
 
 #include <chrono>
 
@@ -20,12 +23,19 @@ int main() {
     vorna::WebScreen screen(time);
     vorna::IdlingClock clock(screen, time);
     vorna::WebSpeaker speaker(time, [&screen] { screen.flash(); });
-    const vorna::Devices devices{screen, screen, speaker, clock};
+    vorna::PageTranscript transcript;
     for (;;) {
         // Whatever watches a game (a recording, a describer of the screen) joins these before
         // the game starts: one set for each game the page plays.
         vorna::GameObservers observers;
-        vorna::Console console(devices);
+        // The game in words for the page's "Screen reader" setting, and F1 with the review keys
+        // before the console sees them: the help as the describer's sentences while the player
+        // listens, otherwise as a box over the picture.
+        vorna::ScreenDescriber describer(transcript);
+        vorna::ReviewKeys reviewKeys(screen, screen, &describer, vorna::pageListens);
+        observers.add(reviewKeys);
+        observers.add(describer);
+        vorna::Console console({reviewKeys, reviewKeys, speaker, clock});
         vorna::Game game(console, gameFolder);
         vorna::watchGame(game, observers);
         // The game's last screen stays (endProgram presents it) until a key starts the next.

@@ -1,6 +1,7 @@
 // The page around the game: the canvas the program draws into, the settings in the address
-// (?mute, ?visual-bell) and on the page, full screen, the touch keys, and what the page says
-// below the picture. The program (vorna.js) finds all of it as Module.vornaPage.
+// (?mute, ?visual-bell, ?screen-reader) and on the page, full screen, the touch keys, what the
+// page says below the picture, and the game's lines in words for a screen reader. The program
+// (vorna.js) finds all of it as Module.vornaPage.
 'use strict';
 
 (function () {
@@ -12,11 +13,16 @@
   const status = document.getElementById('status');
   const mute = document.getElementById('mute');
   const visualBell = document.getElementById('visual-bell');
+  const screenReader = document.getElementById('screen-reader');
+  const stage = document.getElementById('stage');
+  const transcript = document.getElementById('transcript');
+  const told = document.getElementById('told');
+  const alert = document.getElementById('alert');
 
   // The settings: from the address first, and kept there when changed on the page, so that a
   // reload or a link keeps them.
   const address = new URL(window.location.href);
-  const settings = [[mute, 'mute'], [visualBell, 'visual-bell']];
+  const settings = [[mute, 'mute'], [visualBell, 'visual-bell'], [screenReader, 'screen-reader']];
   settings.forEach(([box, name]) => {
     box.checked = address.searchParams.has(name);
     box.addEventListener('change', () => {
@@ -30,6 +36,40 @@
       box.blur();
     });
   });
+
+  // With the "Screen reader" setting the game tells in words what it shows: its lines go to a
+  // log that screen readers read as it grows (the find, bankruptcy and the fatal report to a
+  // region that interrupts), the canvas is hidden from them, and the game is an application
+  // whose keys reach it rather than the screen reader's own browsing.
+  const keptLines = 400;
+  function listen() {
+    const on = screenReader.checked;
+    transcript.hidden = !on;
+    document.body.classList.toggle('listening', on);
+    canvas.setAttribute('aria-hidden', on ? 'true' : 'false');
+    if (on) {
+      stage.setAttribute('role', 'application');
+      stage.setAttribute('aria-label', 'vorna: the game; F1 says its keys');
+      stage.tabIndex = 0;
+      stage.focus();
+    } else {
+      stage.removeAttribute('role');
+      stage.removeAttribute('aria-label');
+      stage.removeAttribute('tabindex');
+    }
+  }
+  screenReader.addEventListener('change', listen);
+  listen();
+  function say(text, assertive) {
+    const region = assertive ? alert : told;
+    const line = document.createElement('p');
+    line.textContent = text;
+    region.appendChild(line);
+    while (region.childElementCount > keptLines) {
+      region.firstElementChild.remove();
+    }
+    transcript.scrollTop = transcript.scrollHeight;
+  }
 
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -119,6 +159,8 @@
       },
       muted: () => mute.checked,
       visualBell: () => visualBell.checked,
+      screenReader: () => screenReader.checked,
+      say: say,
     },
     onRuntimeInitialized() {
       status.textContent = '';

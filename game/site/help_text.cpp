@@ -48,10 +48,14 @@ std::string squareCost() {
            " work units at " + dollars(dollarsPerUnit);
 }
 
-std::string findValue() {
+std::string appraisal() {
     return "a find is appraised at " + dollars(appraisalBase) + " to " +
-           dollars(appraisalBase + appraisalSpan - 1) + "; the find at site " +
-           number(lastExpedition) + " earns " + dollars(lastSiteBonus) + " more";
+           dollars(appraisalBase + appraisalSpan - 1);
+}
+
+std::string bonus() {
+    return "the find at site " + number(lastExpedition) + " earns " + dollars(lastSiteBonus) +
+           " more";
 }
 
 std::string upper(std::string text) {
@@ -110,8 +114,8 @@ HelpBox helpBox(HelpPhase phase) {
     case HelpPhase::find:
         return {"HELP: A FIND",
                 {"ENTER BANKS THE FIND AND GOES ON TO THE NEXT SITE, OR AFTER",
-                 "THE LAST SITE TO THE FINAL TALLY. NO OTHER KEY ACTS.", upper(findValue()) + ".",
-                 "THE MONEY SHOWN GROWS ONCE YOU PRESS ENTER."}};
+                 "THE LAST SITE TO THE FINAL TALLY. NO OTHER KEY ACTS.", upper(appraisal()) + ";",
+                 upper(bonus()) + ".", "THE MONEY SHOWN GROWS ONCE YOU PRESS ENTER."}};
     case HelpPhase::bankruptcy:
         return {
             "HELP: BANKRUPT",
@@ -123,9 +127,9 @@ HelpBox helpBox(HelpPhase phase) {
                 {"TYPE THE NUMBER OF THE SITE TO START AT, 1 TO " + number(lastExpedition) +
                      ", AND PRESS ENTER.",
                  "BACKSPACE ERASES A CHARACTER, ESC THE LINE; CTRL+C ENDS THE GAME.",
-                 "THE GAME GOES ON SITE BY SITE TO SITE " + number(lastExpedition) +
+                 "THE GAME GOES ON TO SITE " + number(lastExpedition) +
                      ": A LATER START IS A SHORTER GAME.",
-                 upper(findValue()) + "."}};
+                 upper(appraisal()) + ";", upper(bonus()) + "."}};
     }
     return {};
 }
@@ -161,8 +165,7 @@ std::vector<std::string> spokenHelp(HelpPhase phase) {
                 "Enter banks the find and goes on to the next site, or after the last site to "
                 "the final tally; no other key acts.",
                 "Each find is appraised at " + dollars(appraisalBase) + " to " +
-                    dollars(appraisalBase + appraisalSpan - 1) + "; the find at site " +
-                    number(lastExpedition) + " earns " + dollars(lastSiteBonus) + " more.",
+                    dollars(appraisalBase + appraisalSpan - 1) + "; " + bonus() + ".",
                 "F2 says the figures, F3 the plan, F4 the squares around the marker."};
     case HelpPhase::bankruptcy:
         return {"Help for bankruptcy.",
@@ -175,7 +178,7 @@ std::vector<std::string> spokenHelp(HelpPhase phase) {
                 "Type the number of the site to start at, 1 to " + number(lastExpedition) +
                     ", and press Enter.",
                 "Backspace erases a character, Esc the line; Ctrl+C ends the game.",
-                "The game goes on site by site to site " + number(lastExpedition) +
+                "The game goes on to site " + number(lastExpedition) +
                     ": a later start is a shorter game.",
                 "F2 says the prompt again."};
     }

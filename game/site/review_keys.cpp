@@ -42,8 +42,8 @@ Screen withHelpBox(const Screen& screen, HelpPhase phase) {
     for (const std::string& line : help.lines) {
         inner = std::max(inner, line.size());
     }
-    // A blank on each side inside the frame, a blank row under the top and over the bottom.
-    const std::size_t width = inner + 4;
+    // Two blanks on each side inside the frame, a blank row under the top and over the bottom.
+    const std::size_t width = inner + 6;
     std::vector<std::string> rows{frameRow(topLeft, help.title, topRight, width),
                                   std::string(1, down) + std::string(width - 2, ' ') + down};
     for (const std::string& line : help.lines) {
@@ -83,6 +83,9 @@ void ReviewKeys::present(const Screen& screen, const CursorState& cursor) {
 }
 
 std::optional<KeyEvent> ReviewKeys::nextKey(std::chrono::milliseconds timeout) {
+    if (describer_ != nullptr) {
+        describer_->keyWanted();
+    }
     for (;;) {
         const std::optional<KeyEvent> key = keyboard_.nextKey(timeout);
         if (!key) {

@@ -301,6 +301,12 @@ void ScreenDescriber::framePresented(const Screen&, const CursorState&) {
     }
 }
 
+void ScreenDescriber::keyWanted() {
+    if (game_ != nullptr) {
+        catchUp();
+    }
+}
+
 void ScreenDescriber::catchUp() {
     if (pending_) {
         const PendingKey key = *pending_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/transcript.h"
 #include "game/flow/game.h"
 #include "game/flow/game_observer.h"
 
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace vorna {
-
-// How soon a line wants to be heard: the find, bankruptcy and the fatal report interrupt.
-enum class Urgency { polite, assertive };
-
-// Where the describer's sentences go, one line at a time: code page 437 text without a line end.
-class Transcript {
-public:
-    virtual ~Transcript() = default;
-    virtual void say(std::string_view line, Urgency urgency) = 0;
-};
 
 // The describer's words for a sign: as the site shows it, and on the panel plan, where the
 // single lines are the building's walls.
@@ -41,6 +32,9 @@ public:
     void phaseBegins(const Game& game, Phase phase) override;
     void keyTaken(const KeyEvent& key) override;
     void framePresented(const Screen& screen, const CursorState& cursor) override;
+    // The game asks for its next key (the keyboard is asked): tells what is still untold, so
+    // that a key that changed nothing on the screen is told before the player's next one.
+    void keyWanted();
 
     // What the review keys say: the phase's help, the figures, the plan, the squares around
     // the marker. Each first tells what is still untold.
