@@ -1,7 +1,7 @@
 #include "app/display_choice.h"
 
 #if VORNA_TERMINAL_BUILT
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_session.h"
 #endif
 
 #include <cstdlib>
@@ -24,7 +24,7 @@ bool variableSet(const char* name) {
 
 Surroundings lookAround() {
 #if VORNA_TERMINAL_BUILT
-    const bool terminal = terminalToPlayOn().has_value();
+    const bool terminal = hasTerminalToPlayOn();
 #else
     const bool terminal = false;
 #endif

@@ -1,7 +1,9 @@
 #include "app/device_set.h"
 #include "platform/sound/quiet_speakers.h"
 #include "platform/system_clock.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/frame_display.h"
+#include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_session.h"
 #if VORNA_SDL_BUILT
 #include "platform/sdl_library.h"
 #include "platform/sound/audio_speaker.h"
@@ -11,20 +13,25 @@ namespace vorna {
 
 namespace {
 
-// The terminal as screen and keyboard. The tones sound through SDL audio where this build has
-// it, and the terminal's bell stands in where no audio device opens or the build has no sound.
+// The terminal as screen and keyboard: one session on the terminal, the frame display and the
+// keyboard beside it, made in that order and given back in the reverse. The tones sound through
+// SDL audio where this build has it, and the terminal's bell stands in where no audio device
+// opens or the build has no sound.
 class TerminalDevices final : public DeviceSet {
 public:
     explicit TerminalDevices(const Options& options)
         : speaker_(makeSpeaker(
-              options, [this] { return makeSound(); }, [this] { terminal_.flashScreen(); })) {}
+              options, [this] { return makeSound(); }, [this] { display_.flashScreen(); })) {}
 
-    Devices devices() override { return {terminal_, terminal_, *speaker_, clock_}; }
-    void close() override { terminal_.close(); }
+    Devices devices() override { return {display_, keyboard_, *speaker_, clock_}; }
+    void close() override {
+        display_.close();
+        session_.close();
+    }
 
 private:
     std::unique_ptr<Speaker> makeSound() {
-        auto bell = [this] { terminal_.ringBell(); };
+        auto bell = [this] { display_.ringBell(); };
 #if VORNA_SDL_BUILT
         return std::make_unique<AudioSpeaker>(sdl_, bell);
 #else
@@ -35,7 +42,9 @@ private:
 #if VORNA_SDL_BUILT
     SdlLibrary sdl_;
 #endif
-    Terminal terminal_;
+    TerminalSession session_;
+    FrameDisplay display_{session_};
+    TerminalKeyboard keyboard_{session_, display_};
     std::unique_ptr<Speaker> speaker_;
     SystemClock clock_;
 };

@@ -20,10 +20,6 @@ constexpr int mostSingleStepsLeft = 4;
 // fewer bytes than moving past it.
 constexpr int longestRewrittenGap = 4;
 
-// Mouse reporting in every form a terminal offers (press, drag, motion; UTF-8, SGR and urxvt
-// coordinates), turned off: another program may have left it on, and its reports are no keys.
-constexpr std::string_view mouseReportsOff = "\033[?1000;1002;1003;1005;1006;1015l";
-
 // Where "$<" padding begins in `text`, searched from `from`; the position after it and the
 // milliseconds it asks for.
 struct Padding {
@@ -117,8 +113,6 @@ TerminalStrings TerminalStrings::fromTerminfo() {
     strings.wrapOn = terminfoString("smam");
     strings.alternateScreenOn = terminfoString("smcup");
     strings.alternateScreenOff = terminfoString("rmcup");
-    strings.keypadOn = terminfoString("smkx");
-    strings.keypadOff = terminfoString("rmkx");
     strings.audibleBell = terminfoString("bel");
     strings.flash = rawString("flash");
     strings.autoWrap = terminfoFlag("am");
@@ -144,18 +138,12 @@ const std::string& FrameWriter::Expansions::operator()(int first, int second) {
 }
 
 std::string FrameWriter::startSequence() const {
-    return strings_.alternateScreenOn + strings_.lineDrawingSetUp + strings_.insertModeOff +
-           strings_.keypadOn + std::string(mouseReportsOff);
+    return strings_.alternateScreenOn + strings_.lineDrawingSetUp + strings_.insertModeOff;
 }
 
 std::string FrameWriter::resetSequence() const {
     return strings_.lineDrawingOff + strings_.attributesOff + strings_.cursorShown +
-           strings_.keypadOff + strings_.alternateScreenOff;
-}
-
-void FrameWriter::start() {
-    frame_ += startSequence();
-    forget();
+           strings_.alternateScreenOff;
 }
 
 void FrameWriter::setSize(int height, int width) {
@@ -300,7 +288,7 @@ std::vector<TimedBytes> FrameWriter::takeFlash() {
     return steps;
 }
 
-std::string FrameWriter::takeReset(std::optional<std::pair<int, int>> cursorPlace) {
+std::string FrameWriter::takeClosing(std::optional<std::pair<int, int>> cursorPlace) {
     if (cursorPlace && cursorPlace->first >= rows_ && !strings_.scrollUp.empty()) {
         moveTo(rows_ - 1, 0);
         frame_ += strings_.scrollUp;
@@ -310,7 +298,7 @@ std::string FrameWriter::takeReset(std::optional<std::pair<int, int>> cursorPlac
     if (cursorPlace && cursorPlace->first < rows_) {
         moveTo(cursorPlace->first, cursorPlace->second);
     }
-    std::string bytes = takeFrame() + resetSequence();
+    std::string bytes = takeFrame();
     forget();
     return bytes;
 }

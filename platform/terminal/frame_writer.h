@@ -51,8 +51,6 @@ struct TerminalStrings {
     std::string wrapOn;             // smam
     std::string alternateScreenOn;  // smcup
     std::string alternateScreenOff; // rmcup
-    std::string keypadOn;           // smkx: keys send what the description lists
-    std::string keypadOff;          // rmkx
     std::string audibleBell;        // bel
     std::string flash;              // flash, padding kept
     bool autoWrap = false;          // am: writing the last column moves on to the next row
@@ -82,11 +80,11 @@ struct TimedBytes {
     friend bool operator==(const TimedBytes&, const TimedBytes&) = default;
 };
 
-// Everything the terminal is sent: taking it over and giving it back, the frames, the bell and
-// the flash. The writer keeps what it believes the terminal shows (each cell, the cursor's
-// place, the attributes and colours) from one frame to the next, so that a frame writes only
-// the cells that differ, with the cheapest cursor moves the description offers, and colours
-// only where they change. After anything that may have changed the terminal behind it, it
+// Everything the frame display sends the terminal: taking it over and giving it back, the
+// frames, the bell and the flash. The writer keeps what it believes the terminal shows (each cell,
+// the cursor's place, the attributes and colours) from one frame to the next, so that a frame
+// writes only the cells that differ, with the cheapest cursor moves the description offers, and
+// colours only where they change. After anything that may have changed the terminal behind it, it
 // believes nothing and sets everything afresh. A frame collects in a buffer, to be written at
 // once.
 class FrameWriter {
@@ -94,14 +92,12 @@ public:
     FrameWriter() = default;
     FrameWriter(TerminalStrings strings, TerminalLook look);
 
-    // What takes the terminal for play (alternate screen, line-drawing set, insert mode off,
-    // keypad, mouse reporting off) and what gives it back (attributes, cursor, keypad, main
-    // screen). Both stand alone, for signal handlers.
+    // What takes the terminal for the frames (alternate screen, line-drawing set, insert mode
+    // off) and what gives it back (attributes, cursor, main screen). Both stand alone, for
+    // signal handlers; nothing is known of the terminal after either.
     std::string startSequence() const;
     std::string resetSequence() const;
 
-    // Adds the start sequence to the frame; nothing is known of the terminal then.
-    void start();
     // The terminal's size. A size that changes leaves nothing known of what it shows.
     void setSize(int height, int width);
     int height() const { return rows_; }
@@ -125,10 +121,10 @@ public:
 
     // The bytes of the frame so far, taken out.
     std::string takeFrame() { return std::exchange(frame_, {}); }
-    // The frame so far, the cursor moved to `cursorPlace` (where the output after the game
-    // belongs; a row just below the last is reached by scrolling the screen up one row) and the
-    // reset sequence; nothing is known of the terminal afterwards.
-    std::string takeReset(std::optional<std::pair<int, int>> cursorPlace);
+    // The frame so far and the cursor moved to `cursorPlace`, where the output after the game
+    // belongs (a row just below the last is reached by scrolling the screen up one row), to go
+    // before the reset sequence; nothing is known of the terminal afterwards.
+    std::string takeClosing(std::optional<std::pair<int, int>> cursorPlace);
     // Believes nothing more of the terminal (after a resize, a stop).
     void forget();
 

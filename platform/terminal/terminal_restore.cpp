@@ -134,27 +134,30 @@ bool armTerminalRestore(int ttyFd) {
     // share their alternate stack.
     armEndingSignals(giveTerminalBack);
 
-    const bool piped = ::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) == 0;
-    if (piped) {
-        state.resume.set({});
-        struct sigaction told {};
-        sigemptyset(&told.sa_mask);
-        told.sa_flags = SA_ONSTACK | SA_RESTART;
-        for (std::size_t index = 0; index < terminalSignals.size(); ++index) {
-            const int number = terminalSignals[index];
-            told.sa_handler = number == SIGTSTP ? stopWithTerminalGivenBack : noteResize;
-            struct sigaction& previous = state.previous[index];
-            ::sigaction(number, &told, &previous);
-            // Stops stay ignored where the caller ignores them (no job control).
-            if (number == SIGTSTP && previous.sa_handler == SIG_IGN) {
-                ::sigaction(number, &previous, nullptr);
-            } else if (number == SIGTSTP) {
-                state.stopsHandled = true;
-            }
+    if (::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int error = errno;
+        disarmEndingSignals();
+        errno = error;
+        return false;
+    }
+    state.resume.set({});
+    struct sigaction told {};
+    sigemptyset(&told.sa_mask);
+    told.sa_flags = SA_ONSTACK | SA_RESTART;
+    for (std::size_t index = 0; index < terminalSignals.size(); ++index) {
+        const int number = terminalSignals[index];
+        told.sa_handler = number == SIGTSTP ? stopWithTerminalGivenBack : noteResize;
+        struct sigaction& previous = state.previous[index];
+        ::sigaction(number, &told, &previous);
+        // Stops stay ignored where the caller ignores them (no job control).
+        if (number == SIGTSTP && previous.sa_handler == SIG_IGN) {
+            ::sigaction(number, &previous, nullptr);
+        } else if (number == SIGTSTP) {
+            state.stopsHandled = true;
         }
     }
     state.armed = true;
-    return piped;
+    return true;
 }
 
 void stopAsFromKeyboard() {
@@ -207,13 +210,11 @@ void disarmTerminalRestore() {
         return;
     }
     disarmEndingSignals();
-    if (state.signalled[0] >= 0) {
-        for (std::size_t index = 0; index < terminalSignals.size(); ++index) {
-            ::sigaction(terminalSignals[index], &state.previous[index], nullptr);
-        }
-        for (int& end : state.signalled) {
-            ::close(std::exchange(end, -1));
-        }
+    for (std::size_t index = 0; index < terminalSignals.size(); ++index) {
+        ::sigaction(terminalSignals[index], &state.previous[index], nullptr);
+    }
+    for (int& end : state.signalled) {
+        ::close(std::exchange(end, -1));
     }
     state.armed = false;
     state.stopsHandled = false;

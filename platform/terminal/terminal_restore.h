@@ -10,8 +10,8 @@ namespace vorna {
 // object, so the saved state lives in this module's own storage; one terminal is armed at a
 // time.
 
-// Saves the tty modes of `ttyFd` and installs the handlers. False (with errno set) when the
-// pipe that the stop and resize signals are heard through cannot be made.
+// Saves the tty modes of `ttyFd` and installs the handlers. False (with errno set, and nothing
+// left armed) when the pipe that the stop and resize signals are heard through cannot be made.
 bool armTerminalRestore(int ttyFd);
 
 // The bytes that show the cursor, reset the attributes and leave the alternate screen on

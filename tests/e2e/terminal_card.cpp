@@ -6,7 +6,9 @@
 // milliseconds, to measure a program that polls often; without it a wait ends only with a
 // key. The card ends on q.
 
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/frame_display.h"
+#include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <chrono>
 #include <clocale>
@@ -81,12 +83,14 @@ int main(int argc, char** argv) {
     }
     const std::chrono::milliseconds waitMs =
         argc > 2 ? std::chrono::milliseconds(std::atoi(argv[2])) : vorna::noTimeLimit;
-    vorna::Terminal terminal;
+    vorna::TerminalSession session;
+    vorna::FrameDisplay display(session);
+    vorna::TerminalKeyboard keyboard(session, display);
     Screen screen = testCard();
-    terminal.present(screen, vorna::CursorState{});
+    display.present(screen, vorna::CursorState{});
     std::string shown;
     while (true) {
-        const auto key = terminal.nextKey(waitMs);
+        const auto key = keyboard.nextKey(waitMs);
         if (!key) {
             continue;
         }
@@ -106,7 +110,7 @@ int main(int argc, char** argv) {
             shown.erase(0, shown.size() - room);
         }
         put(screen, keysRow, static_cast<int>(keysLabel.size()) + 1, shown, 0x07);
-        terminal.present(screen, vorna::CursorState{});
+        display.present(screen, vorna::CursorState{});
     }
     return 0;
 }

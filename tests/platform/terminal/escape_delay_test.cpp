@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <vector>

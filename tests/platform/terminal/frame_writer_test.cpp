@@ -1,6 +1,6 @@
 #include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_look.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -280,20 +280,17 @@ TEST(FrameWriter, PaddingIsLeftOutOfTheStringsAndTheFlashPausesForIt) {
               "\x1b[1;2H\x1b(B\x1b(B\x1b[m\x1b[38;5;231m\x1b[48;5;16my");
 }
 
-TEST(FrameWriter, TheStartTakesTheTerminalAndTheResetGivesItBack) {
+TEST(FrameWriter, TheStartTakesTheTerminalAndTheClosingLeavesTheCursorForTheReset) {
     Frames frames("xterm", false, 25, 80, ColourDepth::colours8);
     FrameWriter& writer = frames.writer;
-    writer.start();
-    EXPECT_EQ(writer.takeFrame(),
-              "\x1b[?1049h\x1b[22;0;0t\x1b[4l\x1b[?1h\x1b=\x1b[?1000;1002;1003;1005;1006;1015l");
+    EXPECT_EQ(writer.startSequence(), "\x1b[?1049h\x1b[22;0;0t\x1b[4l");
+    EXPECT_EQ(writer.resetSequence(),
+              "\x1b(B\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1049l\x1b[23;0;0t");
     frames.put(0, 0, std::string(1, static_cast<char>(horizontalLine)), whiteOnBlack);
     writer.showCursor(std::nullopt);
     writer.takeFrame();
     // The cursor goes where the output after the game belongs.
-    EXPECT_EQ(writer.takeReset(std::pair(0, 0)),
-              "\x1b[H\x1b(B\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t");
-    EXPECT_EQ(writer.resetSequence(),
-              "\x1b(B\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t");
+    EXPECT_EQ(writer.takeClosing(std::pair(0, 0)), "\x1b[H");
     // Nothing is assumed of the terminal afterwards.
     EXPECT_EQ(frames.put(0, 1, "x", whiteOnBlack).substr(0, 13), "\x1b[H\x1b(B\x1b[m\x1b[1m");
 }
