@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "game/site/review_keys.h"
+#include "game/site/screen_describer.h"
 #include "platform/signal_cleanup.h"
 
 #include <clocale>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ int printed(std::string_view text) {
 }
 
 int play(vorna::Options options) {
+    // A transcript for a screen reader is the terminal's, wherever else the game would play.
+    if (options.screenReader) {
+        options.display = vorna::Options::DisplayKind::terminal;
+    }
     const vorna::DisplayChoice choice = vorna::chooseDisplay(options.display, vorna::lookAround());
     if (choice.refused()) {
         return fail(choice.refusal);
@@ -70,11 +76,21 @@ int play(vorna::Options options) {
     // game starts; they outlive the game.
     vorna::GameObservers observers;
     try {
-        // F1 shows the help of a wait as a box over the picture, between the devices and the
-        // console, so that the game never gets it.
+        // With --screen-reader the game is told in words on the devices' transcript. F1 and the
+        // review keys stand between the devices and the console, so that the game never gets
+        // them: the help as sentences for a player who listens, otherwise as a box over the
+        // picture.
         const vorna::Devices played = devices->devices();
-        vorna::ReviewKeys reviewKeys(played.display, played.keyboard);
+        std::optional<vorna::ScreenDescriber> describer;
+        if (vorna::Transcript* transcript = devices->transcript()) {
+            describer.emplace(*transcript);
+        }
+        vorna::ReviewKeys reviewKeys(played.display, played.keyboard,
+                                     describer ? &*describer : nullptr);
         observers.add(reviewKeys);
+        if (describer) {
+            observers.add(*describer);
+        }
         vorna::Console console({reviewKeys, reviewKeys, played.speaker, played.clock});
         vorna::Game game(console, folder);
         vorna::watchGame(game, observers);

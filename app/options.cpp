@@ -18,6 +18,7 @@ enum LongOnly : int {
     bellOption,
     fullScreenOption,
     scaleOption,
+    screenReaderOption,
 };
 
 constexpr option longOptions[] = {
@@ -30,6 +31,7 @@ constexpr option longOptions[] = {
     {"visual-bell", no_argument, nullptr, bellOption},
     {"fullscreen", no_argument, nullptr, fullScreenOption},
     {"scale", required_argument, nullptr, scaleOption},
+    {"screen-reader", no_argument, nullptr, screenReaderOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -50,6 +52,12 @@ A treasure-excavation game for the PC text screen.
       --scale=MODE   how the window scales the screen: fit (the default), at 4:3
                      as large as fits; integer, by whole factors across and down
                      (the pair nearest 4:3), so that every dot is as wide
+      --screen-reader
+                     play in the terminal as a transcript for a screen reader:
+                     plain lines in its normal screen, in words, each new
+                     screen once and after each key what it changed; F1 to F4
+                     say the help, the figures, the plan and the squares
+                     around the marker
 
 Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
 ~/.local/share/vorna), made if need be; the site files and the template there
@@ -134,6 +142,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case fullScreenOption:
             line.options.fullScreen = true;
             break;
+        case screenReaderOption:
+            line.options.screenReader = true;
+            break;
         case scaleOption:
             if (std::string_view(optarg) != "fit" && std::string_view(optarg) != "integer") {
                 return refused(std::string("--scale takes fit or integer, not '") + optarg + "'");
@@ -143,6 +154,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         default:
             return refused();
         }
+    }
+    if (line.options.screenReader && line.options.display == Options::DisplayKind::window) {
+        return refused("--screen-reader plays in the terminal, not in a window");
     }
     if (optind < count) {
         return refused(std::string("extra operand '") + argv[static_cast<std::size_t>(optind)] +

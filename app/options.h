@@ -21,6 +21,8 @@ struct Options {
     // in place of the 4:3 shape as large as fits.
     bool fullScreen = false;
     bool integerScaling = false;
+    // The terminal as a transcript for a screen reader, in place of the PC's screen.
+    bool screenReader = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };

@@ -68,6 +68,10 @@ TEST(CommandLine, OptionsToPlayWith) {
     everything.display = Kind::terminal;
     everything.mute = true;
     everything.visualBell = true;
+    Options listening;
+    listening.screenReader = true;
+    Options listeningOnTheTerminal = listening;
+    listeningOnTheTerminal.display = Kind::terminal;
     const std::vector<LineCase> cases = {
         {{}, Action::play, Options{}, ""},
         {{"--folder", "sites"}, Action::play, folder("sites"), ""},
@@ -85,6 +89,8 @@ TEST(CommandLine, OptionsToPlayWith) {
          Action::play,
          everything,
          ""},
+        {{"--screen-reader"}, Action::play, listening, ""},
+        {{"--screen-reader", "--window", "--terminal"}, Action::play, listeningOnTheTerminal, ""},
     };
     for (const LineCase& entry : cases) {
         expectParsed(entry);
@@ -122,6 +128,10 @@ TEST(CommandLine, WrongWordsAreRefused) {
         {{"--scale"}, Action::refuse, {}, ""},
         {{"--scale=whole"}, Action::refuse, {}, "--scale takes fit or integer, not 'whole'"},
         {{"--scale="}, Action::refuse, {}, "--scale takes fit or integer, not ''"},
+        {{"--window", "--screen-reader"},
+         Action::refuse,
+         {},
+         "--screen-reader plays in the terminal, not in a window"},
         {{"sites"}, Action::refuse, {}, "extra operand 'sites'"},
         {{"--mute", "sites", "more"}, Action::refuse, {}, "extra operand 'sites'"},
         {{"--", "--mute"}, Action::refuse, {}, "extra operand '--mute'"},
@@ -153,9 +163,9 @@ std::string section(const std::string& text, const std::string& start, const std
 // --help, the README's Usage and the manual page's OPTIONS name the same options: every one
 // there is.
 TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
-    const std::set<std::string> options = {"--help",        "--version",    "--folder",
-                                           "--terminal",    "--window",     "--mute",
-                                           "--visual-bell", "--fullscreen", "--scale"};
+    const std::set<std::string> options = {
+        "--help", "--version",     "--folder",     "--terminal", "--window",
+        "--mute", "--visual-bell", "--fullscreen", "--scale",    "--screen-reader"};
     EXPECT_EQ(longOptionsIn(std::string(usageText())), options);
     const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
     EXPECT_EQ(longOptionsIn(section(readme, "## Usage", "## ")), options);
