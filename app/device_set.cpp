@@ -1,5 +1,6 @@
 #include "app/device_set.h"
 
+#include "app/back_ends.h"
 #include "platform/sound/quiet_speakers.h"
 
 #include <stdexcept>
@@ -17,23 +18,12 @@ std::unique_ptr<Speaker> makeSpeaker(const Options& options,
 }
 
 std::unique_ptr<DeviceSet> makeDevices(const Options& options) {
-    switch (options.display) {
-    case Options::DisplayKind::terminal:
-#if VORNA_TERMINAL_BUILT
-        return makeTerminalDevices(options);
-#else
-        break;
-#endif
-    case Options::DisplayKind::window:
-#if VORNA_SDL_BUILT
-        return makeWindowDevices(options);
-#else
-        break;
-#endif
-    case Options::DisplayKind::automatic:
-        break;
+    const BackEnd& end = backEndOf(options.display);
+    if (!end.built()) {
+        throw std::logic_error(
+            "the display is chosen among those built before the devices are made");
     }
-    throw std::logic_error("the display is chosen among those built before the devices are made");
+    return end.devices->make(options, soundOfBuild());
 }
 
 } // namespace vorna

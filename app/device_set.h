@@ -22,14 +22,9 @@ public:
     virtual void close() = 0;
 };
 
-// `options.display` is the display chosen (chooseDisplay), not `automatic`, and one this build
-// has. Throws std::runtime_error when it cannot be opened.
+// The devices of the back end `options.display` names: the display chosen (chooseDisplay), not
+// `automatic`, and one this build has. Throws std::runtime_error when it cannot be opened.
 std::unique_ptr<DeviceSet> makeDevices(const Options& options);
-
-// The factory of each back end, in a file of its own that only a build with the back end
-// compiles (terminal_devices.cpp, window_devices.cpp).
-std::unique_ptr<DeviceSet> makeTerminalDevices(const Options& options);
-std::unique_ptr<DeviceSet> makeWindowDevices(const Options& options);
 
 // The speaker of a run: the one `makeSound` makes, none with --mute; with --visual-bell each
 // tone also calls `flash`.

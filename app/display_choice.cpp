@@ -1,58 +1,47 @@
 #include "app/display_choice.h"
 
-#if VORNA_TERMINAL_BUILT
-#include "platform/terminal/terminal_session.h"
-#endif
-
-#include <cstdlib>
+#include <algorithm>
 
 namespace vorna {
 
 namespace {
 
-constexpr const char* noTerminal = "no terminal to play in";
-constexpr const char* noTerminalBuilt = "the terminal is not available in this build";
-constexpr const char* noWindow = "the window is not available in this build";
-constexpr const char* noDisplay = "no display to show the window on";
-
-bool variableSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+DisplayChoice verdictOn(const Candidate& candidate) {
+    const BackEnd& end = *candidate.backEnd;
+    if (!candidate.built) {
+        return {end.display, "the " + std::string(end.name) + " is not available in this build"};
+    }
+    return {end.display, candidate.usableHere ? "" : std::string(end.unusableHere)};
 }
 
 } // namespace
 
-Surroundings lookAround() {
-#if VORNA_TERMINAL_BUILT
-    const bool terminal = hasTerminalToPlayOn();
-#else
-    const bool terminal = false;
-#endif
-    return {terminal, variableSet("WAYLAND_DISPLAY") || variableSet("DISPLAY")};
+std::vector<Candidate> lookAround() {
+    std::vector<Candidate> candidates;
+    for (const BackEnd& end : backEnds()) {
+        candidates.push_back({&end, end.built(), end.built() && end.devices->usableHere()});
+    }
+    return candidates;
 }
 
-DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
-                            BuiltDisplays built) {
-    using Kind = Options::DisplayKind;
-    const DisplayChoice terminal{Kind::terminal, !built.terminal
-                                                     ? noTerminalBuilt
-                                                     : (surroundings.terminal ? "" : noTerminal)};
-    const DisplayChoice window{
-        Kind::window, !built.window ? noWindow : (surroundings.graphicalDisplay ? "" : noDisplay)};
-    switch (requested) {
-    case Kind::terminal:
-        return terminal;
-    case Kind::window:
-        return window;
-    case Kind::automatic:
-        break;
+DisplayChoice chooseDisplay(Options::DisplayKind requested, std::span<const Candidate> candidates) {
+    if (requested != Options::DisplayKind::automatic) {
+        const auto asked = std::find_if(candidates.begin(), candidates.end(),
+                                        [requested](const Candidate& candidate) {
+                                            return candidate.backEnd->display == requested;
+                                        });
+        return asked != candidates.end() ? verdictOn(*asked)
+                                         : DisplayChoice{requested, "no such display"};
     }
-    // Without a terminal to play in, the window where it can show; failing both, the terminal's
-    // reason, unless the build has only the window.
-    if (terminal.refused() && !window.refused()) {
-        return window;
+    for (const Candidate& candidate : candidates) {
+        if (candidate.built && candidate.usableHere) {
+            return verdictOn(candidate);
+        }
     }
-    return built.terminal ? terminal : window;
+    const auto built = std::find_if(candidates.begin(), candidates.end(),
+                                    [](const Candidate& candidate) { return candidate.built; });
+    return built != candidates.end() ? verdictOn(*built)
+                                     : DisplayChoice{requested, "no display in this build"};
 }
 
 } // namespace vorna

@@ -1,26 +1,23 @@
 #pragma once
 
+#include "app/back_ends.h"
 #include "app/options.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vorna {
 
-// What the run finds around it to play on.
-struct Surroundings {
-    bool terminal = false;         // terminalToPlayOn() finds one (where the terminal is built)
-    bool graphicalDisplay = false; // WAYLAND_DISPLAY or DISPLAY is set
+// What a run finds of one back end: whether this build has it, and whether it can play here.
+struct Candidate {
+    const BackEnd* backEnd;
+    bool built = false;
+    bool usableHere = false;
 };
 
-Surroundings lookAround();
-
-// The displays this build has: each back end is a CMake option (VORNA_TERMINAL, VORNA_SDL),
-// and a display that is not built is refused.
-struct BuiltDisplays {
-    bool terminal = true;
-    bool window = true;
-};
-inline constexpr BuiltDisplays builtDisplays{VORNA_TERMINAL_BUILT != 0, VORNA_SDL_BUILT != 0};
+// Every back end the program knows, as it stands here and now.
+std::vector<Candidate> lookAround();
 
 // Where a run plays, or why it cannot play at all.
 struct DisplayChoice {
@@ -30,10 +27,10 @@ struct DisplayChoice {
     bool refused() const { return !refusal.empty(); }
 };
 
-// The terminal the game was started from wins, even with standard input or output
-// redirected; without one, the window where there is a display to show it in. --window needs
-// a display.
-DisplayChoice chooseDisplay(Options::DisplayKind requested, Surroundings surroundings,
-                            BuiltDisplays built = builtDisplays);
+// The back end asked for, where it is built and can play here. Without one asked for, the first
+// of `candidates` that can play (the terminal the game was started from wins, even with
+// standard input or output redirected; without one, the window where there is a display to
+// show it in); failing all, the first built one's reason.
+DisplayChoice chooseDisplay(Options::DisplayKind requested, std::span<const Candidate> candidates);
 
 } // namespace vorna

@@ -54,7 +54,8 @@ int play(vorna::Options options) {
     if (options.screenReader) {
         options.display = vorna::Options::DisplayKind::terminal;
     }
-    const vorna::DisplayChoice choice = vorna::chooseDisplay(options.display, vorna::lookAround());
+    const std::vector<vorna::Candidate> candidates = vorna::lookAround();
+    const vorna::DisplayChoice choice = vorna::chooseDisplay(options.display, candidates);
     if (choice.refused()) {
         return fail(choice.refusal);
     }
@@ -115,7 +116,7 @@ int play(vorna::Options options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before curses starts: the locale decides whether the glyphs go out as UTF-8.
+    // Before any device starts: the locale decides whether the terminal's glyphs go out as UTF-8.
     std::setlocale(LC_ALL, "");
     const vorna::CommandLine line = vorna::parseCommandLine({argv + 1, argv + argc});
     switch (line.action) {

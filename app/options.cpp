@@ -1,6 +1,13 @@
 #include "app/options.h"
 
+#include "app/back_ends.h"
+
+#include <algorithm>
 #include <getopt.h>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace vorna {
 
@@ -9,33 +16,30 @@ namespace {
 // The program's name in getopt's messages, however the program was started.
 constexpr const char* programName = "vorna";
 
-// Codes of the options that have no short form.
+// Codes of the options that have no short form; each back end's option (--terminal, ...)
+// takes the code after the last of these and its place in the table of back ends.
 enum LongOnly : int {
     folderOption = 256,
-    terminalOption,
-    windowOption,
     muteOption,
     bellOption,
     fullScreenOption,
     scaleOption,
     screenReaderOption,
+    firstBackEndOption,
 };
 
-constexpr option longOptions[] = {
+constexpr option fixedOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"folder", required_argument, nullptr, folderOption},
-    {"terminal", no_argument, nullptr, terminalOption},
-    {"window", no_argument, nullptr, windowOption},
     {"mute", no_argument, nullptr, muteOption},
     {"visual-bell", no_argument, nullptr, bellOption},
     {"fullscreen", no_argument, nullptr, fullScreenOption},
     {"scale", required_argument, nullptr, scaleOption},
     {"screen-reader", no_argument, nullptr, screenReaderOption},
-    {nullptr, 0, nullptr, 0},
 };
 
-constexpr std::string_view usage =
+constexpr std::string_view usageStart =
     R"(Usage: vorna [OPTION]...
 A treasure-excavation game for the PC text screen.
 
@@ -43,31 +47,20 @@ A treasure-excavation game for the PC text screen.
   -V, --version      show the version and exit
       --folder=DIR   play in DIR as it stands: its site files, template and
                      best-game file, with nothing copied into it
-      --terminal     play in the terminal the game was started from
-      --window       play in a window of its own: the PC's screen, glyphs and
-                     colours at 4:3 (F11 or Alt+Enter: full screen)
-      --mute         play no tones
-      --visual-bell  flash the screen at every tone
-      --fullscreen   start the window in the full screen
-      --scale=MODE   how the window scales the screen: fit (the default), at 4:3
-                     as large as fits; integer, by whole factors across and down
-                     (the pair nearest 4:3), so that every dot is as wide
-      --screen-reader
-                     play in the terminal as a transcript for a screen reader:
-                     plain lines in its normal screen, in words, each new
-                     screen once and after each key what it changed; F1 to F4
-                     say the help, the figures, the plan and the squares
-                     around the marker
+)";
 
-Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
+constexpr std::string_view soundHelp = R"(      --mute         play no tones
+      --visual-bell  flash the screen at every tone
+)";
+
+constexpr std::string_view folderHelp =
+    R"(Without --folder the game plays in $XDG_DATA_HOME/vorna (by default
 ~/.local/share/vorna), made if need be; the site files and the template there
 are refreshed from the installed data at every start, and the best-game file
 is copied only when there is none.
-Without --terminal or --window the game plays in the terminal it was started
-from, even with its input or output redirected; with no terminal, in a window
-where there is a display (DISPLAY or WAYLAND_DISPLAY), else it refuses.
+)";
 
-Keys:
+constexpr std::string_view keysHelp = R"(Keys:
   arrow keys   move the site window one square
   S            block tool: uncover the squares around the marker
   T            trench tool: uncover a row of squares through the marker
@@ -82,11 +75,73 @@ Keys:
 Letters work in either case. F1 during a dig, at a find, when bankrupt and at
 the site prompt shows that wait's keys, costs and signs over the screen; the
 next key takes the help away and does nothing else.
-
-Exit status: 0 after the closing screen, 1 on an error (a fatal error, no
-terminal or display, the terminal gone away, the window closed, the display
-gone away), 2 for a wrong command line.
 )";
+
+// The help's paragraphs are filled to this width.
+constexpr std::size_t helpWidth = 78;
+
+// `text` broken into lines of at most helpWidth columns between its words.
+std::string filled(std::string_view text) {
+    std::string lines;
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t wordEnd = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, wordEnd - at);
+        if (lines.size() > lineStart) {
+            if (lines.size() - lineStart + 1 + word.size() > helpWidth) {
+                lines += '\n';
+                lineStart = lines.size();
+            } else {
+                lines += ' ';
+            }
+        }
+        lines += word;
+        at = wordEnd + 1;
+    }
+    return lines + '\n';
+}
+
+// "a", "a or b", "a, b or c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : (i + 1 == items.size() ? " or " : ", ");
+        text += items[i];
+    }
+    return text;
+}
+
+std::string makeUsage() {
+    const std::span<const BackEnd> ends = backEnds();
+    std::string usage(usageStart);
+    std::vector<std::string> options;
+    std::vector<std::string> lacked;
+    std::string choice;
+    std::string failures;
+    for (const BackEnd& end : ends) {
+        usage += end.optionHelp;
+        options.push_back("--" + std::string(end.name));
+        lacked.emplace_back(end.lackedHelp);
+        choice += choice.empty() ? "" : "; with no " + lacked[lacked.size() - 2] + ", ";
+        choice += end.choiceHelp;
+        failures += ", " + std::string(end.failuresHelp);
+    }
+    usage += soundHelp;
+    for (const BackEnd& end : ends) {
+        usage += end.ownOptionsHelp;
+    }
+    usage += "\n";
+    usage += folderHelp;
+    usage +=
+        filled("Without " + listed(options) + " the game plays " + choice + ", else it refuses.");
+    usage += "\n";
+    usage += keysHelp;
+    usage += "\n";
+    usage += filled("Exit status: 0 after the closing screen, 1 on an error (a fatal error, no " +
+                    listed(lacked) + failures + "), 2 for a wrong command line.");
+    return usage;
+}
 
 CommandLine refused(std::string complaint = {}) {
     return {CommandLine::Action::refuse, {}, std::move(complaint)};
@@ -104,15 +159,32 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     argv.push_back(nullptr);
 
+    const std::span<const BackEnd> ends = backEnds();
+    // The names stay put while getopt reads them: the vector is made to its size first.
+    std::vector<std::string> backEndNames(ends.size());
+    std::vector<option> longOptions(std::begin(fixedOptions), std::end(fixedOptions));
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        backEndNames[i] = ends[i].name;
+        longOptions.push_back({backEndNames[i].c_str(), no_argument, nullptr,
+                               firstBackEndOption + static_cast<int>(i)});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
     CommandLine line;
     // 0 starts getopt afresh, so that every call reads its own arguments.
     optind = 0;
     opterr = 1;
     const int count = static_cast<int>(words.size());
     for (;;) {
-        const int code = getopt_long(count, argv.data(), "hV", longOptions, nullptr);
+        const int code = getopt_long(count, argv.data(), "hV", longOptions.data(), nullptr);
         if (code == -1) {
             break;
+        }
+        if (code >= firstBackEndOption &&
+            code < firstBackEndOption + static_cast<int>(ends.size())) {
+            line.options.display =
+                ends[static_cast<std::size_t>(code - firstBackEndOption)].display;
+            continue;
         }
         switch (code) {
         case 'h':
@@ -126,12 +198,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return refused("--folder needs a folder's name");
             }
             line.options.folder = optarg;
-            break;
-        case terminalOption:
-            line.options.display = Options::DisplayKind::terminal;
-            break;
-        case windowOption:
-            line.options.display = Options::DisplayKind::window;
             break;
         case muteOption:
             line.options.mute = true;
@@ -166,6 +232,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string_view usageText() {
+    static const std::string usage = makeUsage();
     return usage;
 }
 

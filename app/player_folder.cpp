@@ -1,5 +1,6 @@
 #include "app/player_folder.h"
 
+#include "console/quoted_name.h"
 #include "console/update_lock.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/posix_files.h"
@@ -37,7 +38,7 @@ constexpr std::string_view templateFile = "VORNA.SCR";
 const TemporaryFileHooks signalHooks{markForRemovalOnSignal, unmarkForRemovalOnSignal};
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error) {
-    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
+    throw std::runtime_error(what + " " + quotedName(path.string()) + ": " + std::strerror(error));
 }
 
 void makeFolders(const std::filesystem::path& folder) {
@@ -134,6 +135,10 @@ void nameCopy(TemporaryFile& fresh, const std::filesystem::path& target, Placeme
             return;
         }
         const int linkError = errno;
+        // Another start placed one meanwhile, and then took this copy for a leftover.
+        if (linkError == ENOENT && somethingAt(target)) {
+            return;
+        }
         // A file system without hard links gets the name by a rename, if it is still free.
         if ((linkError == EPERM || linkError == EOPNOTSUPP) && !somethingAt(target)) {
             fresh.renameTo(target);
@@ -208,12 +213,15 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 
 void preparePlayerFolder(const std::filesystem::path& folder, const std::filesystem::path& data) {
     makeFolders(folder);
+    // The best-game file first: its lock is the one that every refresh and every game ending
+    // here takes.
+    placeCopy(data / bestGameFile, folder / bestGameFile, Placement::onlyWhereMissing);
     // The refresh takes its turn with the games ending here, so that what refreshes and
     // rewrites killed before left behind can go; a turn that does not come in time is not
     // waited for further, and the refresh goes on without the clean-up.
     std::optional<UpdateLock> turn;
     try {
-        turn.emplace(takeUpdateLock(folder / bestGameFile, updateLockWait, signalHooks));
+        turn.emplace(takeUpdateLock(folder / bestGameFile, updateLockWait));
     } catch (const std::filesystem::filesystem_error&) {
     }
     if (turn && turn->held()) {
@@ -224,7 +232,6 @@ void preparePlayerFolder(const std::filesystem::path& folder, const std::filesys
     for (const std::string_view name : refreshedFiles) {
         placeCopy(data / name, folder / name, Placement::replace);
     }
-    placeCopy(data / bestGameFile, folder / bestGameFile, Placement::onlyWhereMissing);
 }
 
 std::filesystem::path gameFolderFor(const Options& options) {
@@ -247,7 +254,8 @@ std::filesystem::path gameFolderFor(const Options& options) {
     const std::filesystem::path program = programPath();
     const auto data = findDataFolder(program);
     if (!data) {
-        throw std::runtime_error("cannot find the game's data beside " + program.string() +
+        throw std::runtime_error("cannot find the game's data beside " +
+                                 quotedName(program.string()) +
                                  " (../share/vorna or ../share/games/vorna)");
     }
     preparePlayerFolder(*folder, *data);

@@ -28,9 +28,9 @@ std::optional<std::filesystem::path> findDataFolder(const std::filesystem::path&
 // up to date from `data`: the site files and the screen template replaced by fresh copies
 // where they differ, the best-game file copied only where the folder has none. A copy is a new
 // file beside the old name, renamed over it, so that a link or a pipe planted there is
-// replaced, never written through or opened. Under the update lock of the best-game file, the
-// temporary files that killed refreshes left are removed first. Throws std::runtime_error
-// naming the path that failed.
+// replaced, never written through or opened. The best-game file comes first; then, under its
+// update lock, the temporary files that killed refreshes left are removed. Throws
+// std::runtime_error naming the path that failed.
 void preparePlayerFolder(const std::filesystem::path& folder, const std::filesystem::path& data);
 
 // The folder this run plays in: --folder's as it stands (it must be a folder), or the player's

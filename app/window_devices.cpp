@@ -1,8 +1,10 @@
-#include "app/device_set.h"
+#include "app/back_ends.h"
 #include "platform/sdl_library.h"
 #include "platform/sound/audio_speaker.h"
 #include "platform/system_clock.h"
 #include "platform/window/window.h"
+
+#include <cstdlib>
 
 namespace vorna {
 
@@ -35,10 +37,44 @@ private:
     std::unique_ptr<Speaker> speaker_;
 };
 
-} // namespace
+// SDL audio for another back end's display, with the SDL library of its own that the run then
+// has.
+class SdlSound final : public Speaker {
+public:
+    explicit SdlSound(std::function<void()> ringBell) : speaker_(sdl_, std::move(ringBell)) {}
 
-std::unique_ptr<DeviceSet> makeWindowDevices(const Options& options) {
+    void startTone(int frequencyHz, std::chrono::microseconds duration) override {
+        speaker_.startTone(frequencyHz, duration);
+    }
+    void silence() override { speaker_.silence(); }
+    void beep() override { speaker_.beep(); }
+    std::optional<std::chrono::microseconds> settle() override { return speaker_.settle(); }
+
+private:
+    SdlLibrary sdl_;
+    AudioSpeaker speaker_;
+};
+
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+bool displayHere() {
+    return variableSet("WAYLAND_DISPLAY") || variableSet("DISPLAY");
+}
+
+// The window has its own sound, on the SDL library it shares.
+std::unique_ptr<DeviceSet> makeWindowDevices(const Options& options, const MakeSound&) {
     return std::make_unique<WindowDevices>(options);
 }
+
+std::unique_ptr<Speaker> makeSdlSound(std::function<void()> ringBell) {
+    return std::make_unique<SdlSound>(std::move(ringBell));
+}
+
+} // namespace
+
+const BackEndDevices windowDevices{displayHere, makeWindowDevices, makeSdlSound};
 
 } // namespace vorna

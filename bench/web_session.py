@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The game's web page in headless Chromium, beside a plain page that draws one canvas
 (bench/plain_canvas.html), in the same run: the files' sizes (and gzipped), page load to the
-first picture, idle CPU and timers at the briefing, the command loop, the find and the closing
-screen, and the time from a key to its frame drawn and presented.
+first picture from the network and offline from the service worker's copy, idle CPU and timers
+at the briefing, the command loop, the find and the closing screen, and the time from a key to
+its frame drawn and presented.
 
 Usage: bench/web_session.py SITE_FOLDER WEB_REFERENCE [runs of the load, default 20]"""
 
@@ -65,9 +66,9 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder):
+def serve(folder, port=0):
     handler = functools.partial(_Handler, directory=folder)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, 'http://127.0.0.1:%d/' % server.server_address[1]
 
@@ -122,10 +123,19 @@ def open_page(chromium, url):
     return page
 
 
-def first_picture_ms(chromium, url, runs):
+def first_picture_ms(chromium, url, runs, network=True):
+    """The median time to the first picture: from the network (no service worker, no cache), or
+    as the page opens once its service worker keeps it."""
     times = []
     for _ in range(runs):
-        page = open_page(chromium, url)
+        page = chromium.new_page()
+        page.before_each_document(page_test.BEFORE_PAGE)
+        page.before_each_document(MEASURE)
+        if network:
+            page.send('Network.enable')
+            page.send('Network.setCacheDisabled', cacheDisabled=True)
+            page.send('Network.setBypassServiceWorker', bypass=True)
+        page.navigate(url)
         deadline = time.monotonic() + 10
         while page.evaluate('window.vornaTimes.firstPicture') is None:
             if time.monotonic() > deadline:
@@ -138,7 +148,7 @@ def first_picture_ms(chromium, url, runs):
 
 def sizes(folder):
     rows = []
-    for name in ('vorna.wasm', 'vorna.js', 'vorna.data', 'index.html', 'page.js', 'page.css'):
+    for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name), 'rb') as content:
             data = content.read()
         rows.append('| %s | %d | %d |' % (name, len(data), len(gzip.compress(data, 9))))
@@ -175,8 +185,17 @@ def main(arguments):
         print('\n'.join(sizes(folder)))
         game_ms = first_picture_ms(chromium, url, runs)
         plain_ms = first_picture_ms(chromium, url + 'plain.html', runs)
-        print('\npage load to the first picture, median of %d: game %.1f ms, plain page %.1f ms'
-              % (runs, game_ms, plain_ms))
+        # One visit installs the service worker; with the server stopped, the page comes from it.
+        page = open_page(chromium, url)
+        page.evaluate(page_test.SERVICE_WORKER_READY)
+        page.close()
+        server.shutdown()
+        server.server_close()
+        offline_ms = first_picture_ms(chromium, url, runs, network=False)
+        print('\npage load to the first picture, median of %d: game %.1f ms from the network, '
+              '%.1f ms offline from its service worker; plain page %.1f ms'
+              % (runs, game_ms, offline_ms, plain_ms))
+        server, url = serve(folder, server.server_address[1])
 
         print('\n| page, waiting at | browser CPU | page main thread busy | timers in %.0f s |'
               % IDLE_S)

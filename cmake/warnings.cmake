@@ -13,12 +13,3 @@ function(vorna_target_warnings target)
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
 endfunction()
-
-# A library from the .cpp files of one folder, globbed so that new files join without edits here.
-function(vorna_library target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-    add_library(${target} STATIC ${ARG_SOURCES})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
-    vorna_target_warnings(${target})
-endfunction()

@@ -2,6 +2,7 @@
 
 #include "console/fatal_error.h"
 #include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <algorithm>
 #include <array>
@@ -103,8 +104,6 @@ void Console::setColors(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
         throw FatalError(ErrorCode::illegalFunctionCall, FailurePoint::setColors);
     }
-    foreground_ = foreground;
-    background_ = background;
     attribute_ = attributeOf(foreground, background);
 }
 
@@ -365,69 +364,103 @@ float Console::promptNumber(std::string_view prompt) {
     }
 }
 
-std::string Console::readLine() {
-    std::string line;
-    // Where each typed character stands on the screen, so Backspace can take it back even
-    // after the echo has wrapped or scrolled.
-    std::vector<std::pair<int, int>> places;
-    const auto eraseLast = [&] {
-        const auto [row, column] = places.back();
-        screen_[row - 1][column - 1] = blank(attribute_);
-        screenChanged_ = true;
-        cursorRow_ = row;
-        cursorColumn_ = column;
-        places.pop_back();
-        line.pop_back();
-    };
+namespace {
 
+// What a key does to the line being typed.
+enum class LineKey { typed, enter, breakKey, backspace, eraseLine, ignored };
+
+LineKey lineKeyOf(const KeyEvent& key) {
+    if (key.kind == KeyEvent::Kind::extended) {
+        return LineKey::ignored;
+    }
+    switch (static_cast<ControlCode>(key.code)) {
+    case ControlCode::enter:
+        return LineKey::enter;
+    case ControlCode::ctrlC:
+        return LineKey::breakKey;
+    case ControlCode::backspace:
+        return LineKey::backspace;
+    case ControlCode::escape:
+        return LineKey::eraseLine;
+    case ControlCode::tab:
+        return LineKey::typed;
+    default:
+        return key.code < firstPrintable ? LineKey::ignored : LineKey::typed;
+    }
+}
+
+} // namespace
+
+// The line typed so far, with where each of its characters stands on the screen, so that
+// Backspace can take it back even after the echo has wrapped or scrolled.
+struct Console::TypedLine {
+    std::string text;
+    std::vector<std::pair<int, int>> places;
+};
+
+std::string Console::readLine() {
+    TypedLine line;
     cursorVisible_ = true;
     for (;;) {
         const KeyEvent key = nextKeyWaiting();
-        if (key.kind == KeyEvent::Kind::extended) {
-            continue;
-        }
-        switch (static_cast<ControlCode>(key.code)) {
-        case ControlCode::enter:
+        switch (lineKeyOf(key)) {
+        case LineKey::typed:
+            echoTyped(line, key.code);
+            break;
+        case LineKey::enter:
             cursorVisible_ = false;
-            return line;
-        case ControlCode::ctrlC:
-            writeItem("*Break*", false, false);
-            cursorVisible_ = false;
-            throw BreakRequested();
-        case ControlCode::backspace:
-            if (!line.empty()) {
-                eraseLast();
+            return line.text;
+        case LineKey::breakKey:
+            breakLine();
+        case LineKey::backspace:
+            if (!line.text.empty()) {
+                eraseLastTyped(line);
             }
-            continue;
-        case ControlCode::escape:
-            while (!line.empty()) {
-                eraseLast();
+            break;
+        case LineKey::eraseLine:
+            while (!line.text.empty()) {
+                eraseLastTyped(line);
             }
-            continue;
-        default:
+            break;
+        case LineKey::ignored:
             break;
         }
-        const bool tab = key.code == byteOf(ControlCode::tab);
-        if (key.code < firstPrintable && !tab) {
-            continue;
-        }
-        if (line.size() == lineCapacity) {
-            devices_.speaker.beep();
-            continue;
-        }
-        if (cursorColumn_ == waitingColumn && lineBreak()) {
-            // The text window scrolled; row 25 lies outside it and stayed.
-            for (auto& place : places) {
-                if (place.first <= windowLastRow) {
-                    --place.first;
-                }
+    }
+}
+
+void Console::echoTyped(TypedLine& line, std::uint8_t c) {
+    if (line.text.size() == lineCapacity) {
+        devices_.speaker.beep();
+        return;
+    }
+    if (cursorColumn_ == waitingColumn && lineBreak()) {
+        // The text window scrolled; row 25 lies outside it and stayed.
+        for (auto& place : line.places) {
+            if (place.first <= windowLastRow) {
+                --place.first;
             }
         }
-        // A tab stays in the line as a blank of the number syntax but takes one column.
-        places.emplace_back(cursorRow_, cursorColumn_);
-        putGlyph(tab ? ' ' : key.code);
-        line.push_back(static_cast<char>(key.code));
     }
+    // A tab stays in the line as a blank of the number syntax but takes one column.
+    line.places.emplace_back(cursorRow_, cursorColumn_);
+    putGlyph(c == byteOf(ControlCode::tab) ? ' ' : c);
+    line.text.push_back(static_cast<char>(c));
+}
+
+void Console::eraseLastTyped(TypedLine& line) {
+    const auto [row, column] = line.places.back();
+    screen_[row - 1][column - 1] = blank(attribute_);
+    screenChanged_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    line.places.pop_back();
+    line.text.pop_back();
+}
+
+void Console::breakLine() {
+    writeItem("*Break*", false, false);
+    cursorVisible_ = false;
+    throw BreakRequested();
 }
 
 // ---- Speaker ------------------------------------------------------------------------------

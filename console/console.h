@@ -85,7 +85,13 @@ private:
     KeyEvent takeQueuedKey();
     // Waits at most `timeout` for a key, and no longer than the speaker's next turn.
     std::optional<KeyEvent> nextKeyWithin(std::chrono::milliseconds timeout);
+    // The line editor of promptNumber, in its steps: a typed character echoed, Backspace, Esc
+    // (the whole line erased) and Ctrl+C (the break).
+    struct TypedLine;
     std::string readLine();
+    void echoTyped(TypedLine& line, std::uint8_t c);
+    void eraseLastTyped(TypedLine& line);
+    [[noreturn]] void breakLine();
     void presentIfChanged();
 
     Devices devices_;
@@ -94,8 +100,6 @@ private:
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     bool cursorVisible_ = false;
-    int foreground_ = 7;
-    int background_ = 0;
     std::uint8_t attribute_ = 0x07;
     std::deque<KeyEvent> typeAhead_;
     std::chrono::microseconds toneEndsAt_{0};

@@ -6,6 +6,8 @@
 // the path of the file concerned (never a temporary name); callers turn that into their own
 // report.
 
+#include "console/update_lock.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,7 +54,7 @@ public:
     // is a link that someone else made or that leads to someone else's file, and one that
     // another program holds locked (EWOULDBLOCK), before anything is made.
     FileRewrite(const std::filesystem::path& target, CommitObserver observe,
-                TemporaryFileHooks hooks);
+                TemporaryFileHooks hooks, OwnLock lock = OwnLock::none);
     ~FileRewrite();
     FileRewrite(FileRewrite&&) noexcept;
     FileRewrite& operator=(FileRewrite&&) noexcept;

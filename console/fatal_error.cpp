@@ -1,6 +1,7 @@
 #include "console/fatal_error.h"
 
 #include "console/console.h"
+#include "console/quoted_name.h"
 
 #include <algorithm>
 #include <array>
@@ -86,7 +87,8 @@ std::string errorOutputLine(const FatalError& error) {
     std::string message(errorMessage(error.code()));
     std::transform(message.begin(), message.end(), message.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return error.file()->name + " in " + error.file()->folder.string() + ": " + message;
+    return quotedName(error.file()->name) + " in " + quotedName(error.file()->folder.string()) +
+           ": " + message;
 }
 
 const char* FatalError::what() const noexcept {

@@ -4,6 +4,8 @@
 // (the page's folder in memory answers the same calls). Failures throw
 // std::filesystem::filesystem_error with the errno value of the cause.
 
+#include "console/update_lock.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -17,7 +19,7 @@ public:
     // socket) is refused at once (EACCES), without waiting for a pipe's writer; a name whose
     // folder is missing fails with ENOTDIR, and one that another program holds locked with
     // EWOULDBLOCK.
-    explicit FileReader(const std::filesystem::path& path);
+    explicit FileReader(const std::filesystem::path& path, OwnLock lock = OwnLock::none);
     ~FileReader();
     FileReader(FileReader&&) noexcept;
     FileReader& operator=(FileReader&&) noexcept;

@@ -1,6 +1,7 @@
 #include "console/text_file.h"
 
 #include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <cerrno>
 #include <span>
@@ -68,9 +69,9 @@ ErrorCode openFailure(const std::filesystem::filesystem_error& error, ErrorCode 
     return lookup(accessFailures, error.code().value(), otherwise);
 }
 
-void openForReading(TextFile& file) {
+void openForReading(TextFile& file, OwnLock lock) {
     try {
-        file.reading.emplace(file.path);
+        file.reading.emplace(file.path, lock);
     } catch (const std::filesystem::filesystem_error& error) {
         fail(openFailure(error, ErrorCode::fileNotFound), FailurePoint::openTextFile);
     }
@@ -81,10 +82,10 @@ ErrorCode storeFailure(const std::filesystem::filesystem_error& error) {
     return lookup(storeFailures, error.code().value(), ErrorCode::pathFileAccessError);
 }
 
-void openForWriting(TextFile& file, const CommitObserver& observe,
-                    const TemporaryFileHooks& hooks) {
+void openForWriting(TextFile& file, const CommitObserver& observe, const TemporaryFileHooks& hooks,
+                    OwnLock lock) {
     try {
-        file.rewrite.emplace(file.path, observe, hooks);
+        file.rewrite.emplace(file.path, observe, hooks, lock);
     } catch (const std::filesystem::filesystem_error& error) {
         fail(openFailure(error, ErrorCode::tooManyFiles), FailurePoint::openTextFile);
     }
@@ -298,10 +299,11 @@ void Channels::openTextFile(std::string_view name, int channel, FileMode mode) {
         auto file = std::make_unique<TextFile>();
         file->name = name;
         file->path = folder_ / std::filesystem::path(file->name);
+        const OwnLock lock = ownLockOf(file->path);
         if (mode == FileMode::reading) {
-            openForReading(*file);
+            openForReading(*file, lock);
         } else {
-            openForWriting(*file, commitObserver_, temporaryHooks_);
+            openForWriting(*file, commitObserver_, temporaryHooks_, lock);
         }
         channels_[channel] = std::move(file);
     });
@@ -383,15 +385,31 @@ void Channels::discard(int channel) {
     channels_[channel].reset();
 }
 
-UpdateLock Channels::lockForUpdate(std::string_view name) {
-    return onFile(std::string(name), [&] {
+UpdateTurn Channels::lockForUpdate(std::string_view name) {
+    const std::filesystem::path path = folder_ / std::filesystem::path(name);
+    onFile(std::string(name), [&] {
         try {
-            return takeUpdateLock(folder_ / std::filesystem::path(name), lockWait_,
-                                  temporaryHooks_);
+            update_ = takeUpdateLock(path, lockWait_);
         } catch (const std::filesystem::filesystem_error&) {
             fail(ErrorCode::permissionDenied, FailurePoint::openTextFile);
         }
     });
+    updatedFile_ = path;
+    return UpdateTurn(*this, update_.held());
+}
+
+OwnLock Channels::ownLockOf(const std::filesystem::path& path) const {
+    return update_.held() && path == updatedFile_ ? OwnLock::held : OwnLock::none;
+}
+
+UpdateTurn::UpdateTurn(UpdateTurn&& other) noexcept
+    : channels_(std::exchange(other.channels_, nullptr)), held_(other.held_) {}
+
+UpdateTurn::~UpdateTurn() {
+    if (channels_ != nullptr) {
+        channels_->update_ = UpdateLock();
+        channels_->updatedFile_.clear();
+    }
 }
 
 void writeRecord(Channels& channels, int channel, const std::vector<RecordItem>& items) {

@@ -39,6 +39,27 @@ struct TextFile {
     std::optional<unsigned char> pushedBack;
 };
 
+class Channels;
+
+// One update of a file (read, compare, rewrite) as a turn of its own: the channels hold the
+// file's update lock until the turn ends, and open that file as the lock's holder.
+class UpdateTurn {
+public:
+    ~UpdateTurn();
+    UpdateTurn(UpdateTurn&& other) noexcept;
+    UpdateTurn& operator=(UpdateTurn&&) = delete;
+
+    // False where no lock could be taken (see takeUpdateLock); the update goes on unlocked.
+    bool held() const { return held_; }
+
+private:
+    friend class Channels;
+    UpdateTurn(Channels& channels, bool held) : channels_(&channels), held_(held) {}
+
+    Channels* channels_;
+    bool held_;
+};
+
 // Channels 1 to 255 of one run. File names are taken relative to `folder`, the game's own
 // folder (the current directory when the game runs).
 class Channels {
@@ -61,14 +82,19 @@ public:
     // Locks the updates of the file `name` for one update of it, waiting for another game to
     // finish its own; still locked after `setLockWait`'s time, it is "Permission denied".
     // Temporary files of that file left by a game that was killed are removed once it is held.
-    [[nodiscard]] UpdateLock lockForUpdate(std::string_view name);
+    // One turn at a time; the channels outlive it.
+    [[nodiscard]] UpdateTurn lockForUpdate(std::string_view name);
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     void setCommitObserver(CommitObserver observer) { commitObserver_ = std::move(observer); }
     void setTemporaryFileHooks(TemporaryFileHooks hooks) { temporaryHooks_ = std::move(hooks); }
 
 private:
+    friend class UpdateTurn;
+
     TextFile& openChannel(int channel, FailurePoint where);
+    // How the file at `path` is opened: as the holder of its update lock, or not.
+    OwnLock ownLockOf(const std::filesystem::path& path) const;
     TextFile& readingChannel(int channel);
     // Gives the channel back without keeping anything written to it.
     void discard(int channel);
@@ -81,6 +107,9 @@ private:
     CommitObserver commitObserver_;
     TemporaryFileHooks temporaryHooks_;
     std::chrono::milliseconds lockWait_ = updateLockWait;
+    // The update lock of the turn under way and the file it is on.
+    UpdateLock update_;
+    std::filesystem::path updatedFile_;
 };
 
 // One item of a record: a number in the record form or a quoted text.

@@ -5,8 +5,6 @@
 // on a POSIX file system, platform/web for the page. Failures throw
 // std::filesystem::filesystem_error with the errno value of the cause.
 
-#include "console/durable_file.h"
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -33,15 +31,19 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Whether a file is opened under this game's own update lock of it. Such a file is never
+// refused as one that another program holds locked: no other lock stands beside the game's.
+enum class OwnLock { none, held };
+
 // How long a game waits for another one's update before it gives up.
 inline constexpr std::chrono::milliseconds updateLockWait{5000};
 
 // Locks the updates of `target` (where links to the player's own file lead), waiting up to
 // `wait` for another game to finish its own; still locked after that, it fails with
-// EWOULDBLOCK. Temporary files of `target` left by a game killed while rewriting it are removed
-// once the lock is held. `hooks` hear of a file that the lock makes for its time.
+// EWOULDBLOCK. Every game that may rewrite the file takes the same lock, whoever its player.
+// Temporary files of `target` left by a game killed while rewriting it are removed once the
+// lock is held. A file that is missing, or that the player cannot open at all, is not locked.
 [[nodiscard]] UpdateLock takeUpdateLock(const std::filesystem::path& target,
-                                        std::chrono::milliseconds wait,
-                                        const TemporaryFileHooks& hooks = {});
+                                        std::chrono::milliseconds wait);
 
 } // namespace vorna

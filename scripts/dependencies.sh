@@ -3,8 +3,7 @@
 # Sourced by ./check and ./play.
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
-vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev unifont
-    console-setup-linux)
+vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev console-data)
 # What the target package needs besides (dpkg-shlibdeps, and file for CPack).
 # shellcheck disable=SC2034
 vorna_package_packages=(dpkg-dev file)

@@ -23,7 +23,7 @@ static_assert(streetAddress.size() == 18 && townText.size() == 19);
 void updateBestGame(Game& game) {
     Channels& channels = game.channels;
     GameState& state = game.state;
-    const UpdateLock lock = channels.lockForUpdate(bestGameFile);
+    const UpdateTurn turn = channels.lockForUpdate(bestGameFile);
     channels.openTextFile(bestGameFile, bestGameChannel, FileMode::reading);
     state.bestWealth = channels.readField(bestGameChannel, asNumber);
     channels.closeTextFile(bestGameChannel);

@@ -31,9 +31,9 @@ void drawTitleAndFigures(Game& game) {
 void drawPanelPlan(Game& game) {
     Console& console = game.console;
     console.setColors(black, white);
-    for (int row = panelTop; row < panelTop + panelRows; ++row) {
-        console.moveCursor(row, panelLeft);
-        console.writeText(characters(game.siteLines[row], 1, panelColumns), true);
+    for (int row = panelPlanTop; row <= panelPlanBottom; ++row) {
+        console.moveCursor(row, panelPlanLeft);
+        console.writeText(characters(game.siteLines[row], 1, panelPlanColumns), true);
     }
 }
 
@@ -43,7 +43,8 @@ void placePlanMark(Game& game) {
         planMarkOffsets(state.treasureRow - state.planTop, state.treasureColumn - state.planLeft);
     state.markRowOffset = mark.row;
     state.markColumnOffset = mark.column;
-    game.console.moveCursor(panelTop - 1 + state.markRowOffset, panelLeft + state.markColumnOffset);
+    game.console.moveCursor(planMarkRow(state.markRowOffset),
+                            planMarkColumn(state.markColumnOffset));
     game.console.writeText(std::string(1, planMark), true);
 }
 

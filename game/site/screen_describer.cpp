@@ -494,17 +494,17 @@ void ScreenDescriber::tellSite() {
 
 std::vector<std::string> ScreenDescriber::planLines() const {
     const Screen& shown = screen();
-    std::vector<std::string> lines{"The plan at half scale, " + std::to_string(panelRows) +
-                                   " rows of " + std::to_string(panelColumns) +
+    std::vector<std::string> lines{"The plan at half scale, " + std::to_string(panelPlanRows) +
+                                   " rows of " + std::to_string(panelPlanColumns) +
                                    " signs, each for 2 by 2 squares of the building:"};
     std::optional<std::pair<int, int>> mark;
-    for (int row = 1; row <= panelRows; ++row) {
-        const std::string signs =
-            cellsText(shown, panelTop + row - 1, panelLeft, panelLeft + panelColumns - 1);
+    for (int row = 1; row <= panelPlanRows; ++row) {
+        const std::string signs = cellsText(shown, panelPlanTop + row - 1, panelPlanLeft,
+                                            panelPlanLeft + panelPlanColumns - 1);
         std::vector<std::string> runs;
-        for (int first = 0; first < panelColumns;) {
+        for (int first = 0; first < panelPlanColumns;) {
             int last = first;
-            while (last + 1 < panelColumns && signs[last + 1] == signs[first]) {
+            while (last + 1 < panelPlanColumns && signs[last + 1] == signs[first]) {
                 ++last;
             }
             if (signs[first] == planMark) {

@@ -40,6 +40,21 @@ inline constexpr int markerColumnOffset = 27;
 inline constexpr int markerScreenRow = siteWindowTop + markerRowOffset;
 inline constexpr int markerScreenColumn = siteWindowLeft + markerColumnOffset;
 
+// The plan in the panel below the window: the site file's rows 18 to 22, 20 characters each,
+// at half the site's scale. The x of the treasure stands `markRowOffset` rows and
+// `markColumnOffset` columns from the plan's corner (GameState), the first row being offset 1.
+inline constexpr int panelPlanTop = 18;
+inline constexpr int panelPlanLeft = 3;
+inline constexpr int panelPlanRows = 5;
+inline constexpr int panelPlanColumns = 20;
+inline constexpr int panelPlanBottom = panelPlanTop + panelPlanRows - 1;
+constexpr int planMarkRow(int markRowOffset) {
+    return panelPlanTop - 1 + markRowOffset;
+}
+constexpr int planMarkColumn(int markColumnOffset) {
+    return panelPlanLeft + markColumnOffset;
+}
+
 // The position readout: feet across on the first row, feet down on the second, each a number
 // and a feet mark.
 inline constexpr int readoutAcrossRow = 19;
@@ -71,12 +86,7 @@ inline constexpr FigurePlace actionCostPlace{20, 72, "$$#####,"};
 inline constexpr FigurePlace siteCostPlace{21, 71, moneyMask};
 inline constexpr FigurePlace moneyPlace{moneyRow, moneyColumn, moneyMask};
 
-// The panel plan: five rows of twenty signs, each for 2 by 2 squares of the buried plan, with
-// the plan mark "x" on one of them.
-inline constexpr int panelTop = 18;
-inline constexpr int panelLeft = 3;
-inline constexpr int panelRows = 5;
-inline constexpr int panelColumns = 20;
+// The plan mark on the panel plan.
 inline constexpr char planMark = 'x';
 
 // Surface characters with a meaning of their own; any other is uncovered content of the plan.

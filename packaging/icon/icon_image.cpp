@@ -149,8 +149,11 @@ std::string svgImage(const Drawing& drawing) {
     return out;
 }
 
-std::string pngImage(const Drawing& drawing, int scale) {
-    const int width = drawing.size * scale;
+namespace {
+
+// A square PNG `width` pixels across, each pixel's colour number (or transparent) from `colourAt`:
+// an indexed image whose palette is the PC colours in their own order, plus one transparent entry.
+template <typename ColourAt> std::string squarePng(int width, ColourAt colourAt) {
     std::string header;
     appendBigEndian(header, static_cast<std::uint32_t>(width));
     appendBigEndian(header, static_cast<std::uint32_t>(width));
@@ -170,7 +173,7 @@ std::string pngImage(const Drawing& drawing, int scale) {
     for (int y = 0; y < width; ++y) {
         scanlines += '\0'; // no filter
         for (int x = 0; x < width; ++x) {
-            const int colour = drawing.at(y / scale, x / scale);
+            const int colour = colourAt(x, y);
             scanlines += static_cast<char>(colour == transparent ? transparentIndex : colour);
         }
     }
@@ -182,6 +185,45 @@ std::string pngImage(const Drawing& drawing, int scale) {
     appendChunk(out, "IDAT", zlibStored(scanlines));
     appendChunk(out, "IEND", "");
     return out;
+}
+
+} // namespace
+
+std::string pngImage(const Drawing& drawing, int scale) {
+    return squarePng(drawing.size * scale,
+                     [&](int x, int y) { return drawing.at(y / scale, x / scale); });
+}
+
+MaskablePlace maskablePlace(const Drawing& drawing, int size) {
+    // The largest whole scale whose square lies inside the circle of 40 % of the size about
+    // the middle, which every mask keeps: half its diagonal, scale * drawing.size / sqrt(2), at
+    // most 0.4 * size, that is 25 * scale^2 * drawing.size^2 <= 8 * size^2.
+    const auto fits = [&](long long scale) {
+        const long long across = scale * drawing.size;
+        return 25 * across * across <= 8LL * size * size;
+    };
+    int scale = 1;
+    while (fits(scale + 1)) {
+        ++scale;
+    }
+    const int side = scale * drawing.size;
+    return {scale, (size - side) / 2};
+}
+
+std::string maskablePngImage(const Drawing& drawing, int size) {
+    const MaskablePlace place = maskablePlace(drawing, size);
+    const int side = place.scale * drawing.size;
+    const int corner = drawing.at(0, 0);
+    const int ground = corner == transparent ? 0 : corner;
+    return squarePng(size, [&](int x, int y) {
+        const int column = x - place.offset;
+        const int row = y - place.offset;
+        if (column < 0 || row < 0 || column >= side || row >= side) {
+            return ground;
+        }
+        const int colour = drawing.at(row / place.scale, column / place.scale);
+        return colour == transparent ? ground : colour;
+    });
 }
 
 std::string windowIconSource(const Drawing& drawing) {

@@ -36,6 +36,19 @@ std::string svgImage(const Drawing& drawing);
 // palette is the PC colours in their own order, plus one transparent entry.
 std::string pngImage(const Drawing& drawing, int scale);
 
+// Where a maskable icon of `size` pixels shows the drawing: at the largest whole `scale` that
+// keeps it inside the circle every mask keeps (40 % of the size about the middle), `offset`
+// pixels from the top and the left edge.
+struct MaskablePlace {
+    int scale = 1;
+    int offset = 0;
+};
+MaskablePlace maskablePlace(const Drawing& drawing, int size);
+
+// The drawing as a maskable icon of `size` by `size` pixels: placed by maskablePlace on the
+// colour of its top left pixel (black where that is transparent), which a mask may cut.
+std::string maskablePngImage(const Drawing& drawing, int size);
+
 // C++ source that defines windowIconDrawing() (platform/window/window_icon.h) as the drawing.
 std::string windowIconSource(const Drawing& drawing);
 

@@ -3,6 +3,8 @@
 // the largest drawing that N is a multiple of, so that every pixel stays crisp.
 // make_icon --window-icon DRAWINGS OUT_CPP SIZE: writes the window's icon, the drawing of that
 // size, as C++ source.
+// make_icon --maskable DRAWINGS OUT_PNG SIZE: writes a maskable icon of SIZE pixels from the
+// largest drawing, for a web app's manifest.
 #include "packaging/icon/icon_image.h"
 
 #include <algorithm>
@@ -52,15 +54,38 @@ int writeWindowIcon(const char* drawingsPath, const char* out, const std::string
     return 0;
 }
 
+int writeMaskableIcon(const char* drawingsPath, const char* out, const char* size) {
+    try {
+        const auto drawings = readDrawings(drawingsPath);
+        const auto largest =
+            std::max_element(drawings.begin(), drawings.end(),
+                             [](const auto& a, const auto& b) { return a.size < b.size; });
+        const int pixels = std::atoi(size);
+        if (pixels < largest->size) {
+            throw std::runtime_error("a maskable icon of " + std::string(size) +
+                                     " pixels is smaller than the drawing");
+        }
+        writeFile(out, vorna::icon::maskablePngImage(*largest, pixels));
+    } catch (const std::exception& error) {
+        std::cerr << drawingsPath << ": " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string_view(argv[1]) == "--window-icon") {
         return writeWindowIcon(argv[2], argv[3], argv[4]);
     }
+    if (argc == 5 && std::string_view(argv[1]) == "--maskable") {
+        return writeMaskableIcon(argv[2], argv[3], argv[4]);
+    }
     if (argc < 3) {
         std::cerr << "usage: make_icon DRAWING OUT_DIR SIZE...\n"
-                     "       make_icon --window-icon DRAWING OUT_CPP SIZE\n";
+                     "       make_icon --window-icon DRAWING OUT_CPP SIZE\n"
+                     "       make_icon --maskable DRAWING OUT_PNG SIZE\n";
         return 2;
     }
     try {

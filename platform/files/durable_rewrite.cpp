@@ -68,7 +68,7 @@ struct FileRewrite::State {
         }
     }
 
-    void refuseWhatCannotBeRewritten();
+    void refuseWhatCannotBeRewritten(OwnLock lock);
     void beginReplacement(TemporaryFileHooks hooks);
     void openInPlace();
     void keepOldBytes(off_t size);
@@ -84,7 +84,7 @@ struct FileRewrite::State {
 // Refused here as writing in place would refuse it, before anything is created: the old file
 // must be a regular one that the player may write and that no other program holds; a missing
 // file must at least have its folder.
-void FileRewrite::State::refuseWhatCannotBeRewritten() {
+void FileRewrite::State::refuseWhatCannotBeRewritten(OwnLock lock) {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
         const int statError = errno;
@@ -96,11 +96,14 @@ void FileRewrite::State::refuseWhatCannotBeRewritten() {
     if (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0) {
         failOn("cannot write", target, EACCES);
     }
+    old = info;
+    if (lock == OwnLock::held) {
+        return;
+    }
     const DescriptorGuard existing(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (existing.open() && lockedElsewhere(existing.get(), LOCK_EX)) {
         failOn("cannot write", target, EWOULDBLOCK);
     }
-    old = info;
 }
 
 // A temporary file beside the old one, which takes its owner, group and mode. A folder that
@@ -245,12 +248,12 @@ void FileRewrite::State::syncFolder() const {
 }
 
 FileRewrite::FileRewrite(const std::filesystem::path& target, CommitObserver observe,
-                         TemporaryFileHooks hooks)
+                         TemporaryFileHooks hooks, OwnLock lock)
     : state_(std::make_unique<State>()) {
     State& state = *state_;
     state.target = ownFile(target);
     state.observe = std::move(observe);
-    state.refuseWhatCannotBeRewritten();
+    state.refuseWhatCannotBeRewritten(lock);
     state.beginReplacement(std::move(hooks));
     notify(state.observe, CommitStep::created);
 }

@@ -19,7 +19,8 @@ struct FileReader::State {
 // Opened without blocking (a pipe with no writer would hold the open for ever) and refused by
 // the type of what was opened. The shared lock taken to see that no other program holds the
 // file stays with the reading.
-FileReader::FileReader(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+FileReader::FileReader(const std::filesystem::path& path, OwnLock lock)
+    : state_(std::make_unique<State>()) {
     state_->path = path;
     state_->descriptor.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!state_->descriptor.open()) {
@@ -30,7 +31,7 @@ FileReader::FileReader(const std::filesystem::path& path) : state_(std::make_uni
     if (::fstat(state_->descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         failOn("cannot read", path, EACCES);
     }
-    if (lockedElsewhere(state_->descriptor.get(), LOCK_SH)) {
+    if (lock == OwnLock::none && lockedElsewhere(state_->descriptor.get(), LOCK_SH)) {
         failOn("cannot read", path, EWOULDBLOCK);
     }
 }

@@ -1,6 +1,9 @@
-// The update lock on a POSIX file system: flock on a lock file of its own beside the file, which
-// can be made wherever the game can make a file, even in a folder it cannot list; in a folder
-// that takes no new file, on the folder itself where it can be opened. One descriptor either way.
+// The update lock on a POSIX file system: flock on the file itself, the one file that every game
+// that may rewrite it can open, whoever its player and whatever the folder's mode, so that the
+// games of root and of every player take the same lock. A rewrite that renames a new file over
+// the old one leaves a game that waited on the old file holding a lock on a file without its
+// name: held, the lock must still be on the file that the name stands for, or it is taken again
+// on that one.
 #include "console/update_lock.h"
 
 #include "platform/files/descriptor.h"
@@ -22,19 +25,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto lockRetryEvery = std::chrono::milliseconds(2);
 
-// What one attempt at a lock came to.
+// What one attempt at the lock came to.
 enum class LockAttempt {
     held,
-    busy,        // another holds it: try again
+    busy,        // another game holds it: try again
     unsupported, // the file system has no such locks
 };
 
-// Tries to lock `descriptor` at once, with the signals held so that the lock and what the
-// caller does with it when it holds come together.
-template <typename OnHeld> LockAttempt tryLock(int descriptor, const OnHeld& onHeld) {
-    const SignalsHeld held;
+LockAttempt tryLock(int descriptor) {
     if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-        onHeld();
         return LockAttempt::held;
     }
     if (errno == EWOULDBLOCK || errno == EINTR) {
@@ -44,96 +43,49 @@ template <typename OnHeld> LockAttempt tryLock(int descriptor, const OnHeld& onH
 }
 
 // flock has no time limit of its own, so a wait is a bounded series of attempts.
-template <typename OnHeld>
-LockAttempt waitForLock(int descriptor, LockAttempt first, Clock::time_point deadline,
-                        const std::filesystem::path& path, const OnHeld& onHeld) {
-    LockAttempt attempt = first;
+LockAttempt waitForLock(int descriptor, Clock::time_point deadline,
+                        const std::filesystem::path& path) {
+    LockAttempt attempt = tryLock(descriptor);
     while (attempt == LockAttempt::busy) {
         if (Clock::now() >= deadline) {
             failOn("cannot lock", path, EWOULDBLOCK);
         }
         std::this_thread::sleep_for(lockRetryEvery);
-        attempt = tryLock(descriptor, onHeld);
+        attempt = tryLock(descriptor);
     }
     return attempt;
+}
+
+// The file at `path` itself, never what a link there leads to, and only a regular file: a pipe
+// or a device is never opened. Read-only where the player may, else write-only, which the lock
+// does not mind; no descriptor where neither can be had.
+DescriptorGuard openToLock(const std::filesystem::path& path, struct stat& opened) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+        return DescriptorGuard();
+    }
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    DescriptorGuard descriptor(::open(path.c_str(), O_RDONLY | flags));
+    if (!descriptor.open() && errno == EACCES) {
+        descriptor.reset(::open(path.c_str(), O_WRONLY | flags));
+    }
+    if (!descriptor.open() || ::fstat(descriptor.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        return DescriptorGuard();
+    }
+    return descriptor;
+}
+
+// True when `path` still names the file that `opened` describes.
+bool stillNamed(const std::filesystem::path& path, const struct stat& opened) {
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0 && sameFile(named, opened);
 }
 
 } // namespace
 
 struct UpdateLock::State {
-    std::filesystem::path lockPath;
-    TemporaryFileHooks hooks;
-    DescriptorGuard lockFile;
-    DescriptorGuard folder;
-    bool removesLockFile = false; // the player's own, which goes when the lock is let go
-
-    // The lock file goes before it is let go, so that a game waiting on it finds that its name
-    // is free or stands for the next holder's file.
-    ~State() {
-        if (removesLockFile) {
-            const SignalsHeld held;
-            ::unlink(lockPath.c_str());
-            hooks.tellGone(lockPath);
-        }
-    }
-
-    bool holdsAny() const { return lockFile.open() || folder.open(); }
-
-    void takeLockFile(Clock::time_point deadline);
-    void takeFolder(const std::filesystem::path& path, Clock::time_point deadline);
+    DescriptorGuard file;
 };
-
-void UpdateLock::State::takeLockFile(Clock::time_point deadline) {
-    for (;;) {
-        DescriptorGuard descriptor;
-        struct stat opened {};
-        // A holder before this one may have removed the file, and the next made a new one,
-        // while this game waited on the old: held, the file must still be the one the name
-        // stands for.
-        bool current = false;
-        const auto hold = [&] {
-            struct stat named {};
-            current = ::lstat(lockPath.c_str(), &named) == 0 && sameFile(named, opened);
-            removesLockFile = current && opened.st_uid == ::geteuid();
-            if (removesLockFile) {
-                hooks.tellMade(lockPath);
-            }
-        };
-        LockAttempt attempt = LockAttempt::unsupported;
-        {
-            // Made, and at once locked and marked where no other game holds it, with the
-            // signals held: a signal never leaves a lock file that nobody holds.
-            const SignalsHeld held;
-            descriptor.reset(::open(
-                lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-            if (!descriptor.open() || ::fstat(descriptor.get(), &opened) != 0 ||
-                !S_ISREG(opened.st_mode)) {
-                return;
-            }
-            attempt = tryLock(descriptor.get(), hold);
-        }
-        if (waitForLock(descriptor.get(), attempt, deadline, lockPath, hold) != LockAttempt::held) {
-            return;
-        }
-        if (current) {
-            lockFile = std::move(descriptor);
-            return;
-        }
-    }
-}
-
-void UpdateLock::State::takeFolder(const std::filesystem::path& path, Clock::time_point deadline) {
-    // A folder that cannot be read cannot be locked either.
-    DescriptorGuard descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!descriptor.open()) {
-        return;
-    }
-    const auto nothingMore = [] {};
-    const LockAttempt first = tryLock(descriptor.get(), nothingMore);
-    if (waitForLock(descriptor.get(), first, deadline, path, nothingMore) == LockAttempt::held) {
-        folder = std::move(descriptor);
-    }
-}
 
 UpdateLock::UpdateLock() = default;
 UpdateLock::UpdateLock(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -141,27 +93,28 @@ UpdateLock::~UpdateLock() = default;
 UpdateLock::UpdateLock(UpdateLock&&) noexcept = default;
 UpdateLock& UpdateLock::operator=(UpdateLock&&) noexcept = default;
 
-UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait,
-                          const TemporaryFileHooks& hooks) {
-    std::filesystem::path file = target;
+UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait) {
+    std::filesystem::path file;
     try {
         file = ownFile(target);
     } catch (const std::filesystem::filesystem_error&) {
-        // A link that is not followed: its rewrite is refused, and the lock stays beside it.
-    }
-    const auto deadline = Clock::now() + wait;
-    auto state = std::make_unique<UpdateLock::State>();
-    state->lockPath = file.parent_path() / ('.' + file.filename().string() + ".lock");
-    state->hooks = hooks;
-    state->takeLockFile(deadline);
-    if (!state->lockFile.open()) {
-        state->takeFolder(folderOf(file), deadline);
-    }
-    if (!state->holdsAny()) {
+        // A link that is not followed: its rewrite is refused, and there is nothing to lock.
         return UpdateLock();
     }
-    removeTemporaryLeftovers(target);
-    return UpdateLock(std::move(state));
+    const auto deadline = Clock::now() + wait;
+    for (;;) {
+        struct stat opened {};
+        DescriptorGuard descriptor = openToLock(file, opened);
+        if (!descriptor.open() ||
+            waitForLock(descriptor.get(), deadline, file) != LockAttempt::held) {
+            return UpdateLock();
+        }
+        if (stillNamed(file, opened)) {
+            removeTemporaryLeftovers(target);
+            return UpdateLock(
+                std::make_unique<UpdateLock::State>(UpdateLock::State{std::move(descriptor)}));
+        }
+    }
 }
 
 } // namespace vorna

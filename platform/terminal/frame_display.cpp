@@ -31,8 +31,13 @@ bool holdsText(const std::array<Cell, screenColumns>& row) {
 } // namespace
 
 FrameDisplay::FrameDisplay(TerminalSession& session) : session_(session) {
-    hasBlink_ = !terminfoString("blink").empty();
     TerminalStrings strings = TerminalStrings::fromTerminfo();
+    // The Linux console's framebuffer shows the blink attribute as a bright background (the
+    // find's marker would be yellow on yellow), so there the display blinks cells itself.
+    if (session_.type().starts_with("linux")) {
+        strings.blinkOn.clear();
+    }
+    hasBlink_ = !strings.blinkOn.empty();
     if (!strings.foreground.empty() && !strings.background.empty()) {
         depth_ = colourDepthFor(tigetnum("colors"));
     }

@@ -14,8 +14,8 @@ namespace vorna {
 // description gives the strings it is driven with; the frame writer writes each frame once with
 // what changed. An 80x24 terminal shows rows 1 to 24, or 2 to 25 while row 25 holds text for
 // the player; a smaller one shows a notice until it is made larger. Where the terminal cannot
-// blink, blinking cells blink by the display's own timer. Once the terminal has gone (hung up,
-// an error), present throws DeviceLost.
+// blink, and on the Linux console, blinking cells blink by the display's own timer. Once the
+// terminal has gone (hung up, an error), present throws DeviceLost.
 class FrameDisplay final : public TerminalDisplay {
 public:
     // Takes the terminal for the frames (the alternate screen) in `session`, which outlives it.

@@ -157,7 +157,8 @@ void FrameWriter::setSize(int height, int width) {
 
 void FrameWriter::forget() {
     forgetState();
-    shown_.assign(static_cast<std::size_t>(rows_ * columns_), std::nullopt);
+    shown_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_),
+                  std::nullopt);
 }
 
 void FrameWriter::forgetState() {

@@ -144,7 +144,8 @@ private:
     // The attributes and the cursor are believed no more; the cells still are.
     void forgetState();
     std::optional<Cell>& shown(int row, int column) {
-        return shown_[static_cast<std::size_t>(row * columns_ + column)];
+        return shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                      static_cast<std::size_t>(column)];
     }
     void put(int row, int column, Cell cell);
     // The bottom-right cell where writing it would scroll: written one column to the left and

@@ -128,31 +128,55 @@ constexpr std::array<NumberedKey, 20> numberedKeys = {{
     {24, f12},
 }};
 
-// The keypad in application mode, "ESC O x": the character each key carries.
+// The keypad in application mode, "ESC O x", which rxvt-unicode, st and mlterm send whatever
+// NumLock says: each key as the PC's keypad gives it with NumLock off (the digits as the arrows
+// and editing keys printed under them, 5 as nothing), and with it on.
 struct KeypadKey {
     char final;
-    char carried;
+    std::optional<KeyEvent> numLockOff;
+    KeyEvent numLockOn;
 };
 
+constexpr KeyEvent carried(char c) {
+    return KeyEvent::character(static_cast<std::uint8_t>(c));
+}
+
 constexpr std::array<KeypadKey, 17> keypadKeys = {{
-    {'p', '0'},
-    {'q', '1'},
-    {'r', '2'},
-    {'s', '3'},
-    {'t', '4'},
-    {'u', '5'},
-    {'v', '6'},
-    {'w', '7'},
-    {'x', '8'},
-    {'y', '9'},
-    {'M', charOf(ControlCode::enter)},
-    {'k', '+'},
-    {'m', '-'},
-    {'j', '*'},
-    {'o', '/'},
-    {'n', '.'},
-    {'X', '='},
+    {'p', extended(ScanCode::insert), carried('0')},
+    {'q', extended(ScanCode::end), carried('1')},
+    {'r', extended(ScanCode::down), carried('2')},
+    {'s', extended(ScanCode::pageDown), carried('3')},
+    {'t', extended(ScanCode::left), carried('4')},
+    {'u', std::nullopt, carried('5')},
+    {'v', extended(ScanCode::right), carried('6')},
+    {'w', extended(ScanCode::home), carried('7')},
+    {'x', extended(ScanCode::up), carried('8')},
+    {'y', extended(ScanCode::pageUp), carried('9')},
+    {'n', extended(ScanCode::del), carried('.')},
+    {'M', control(ControlCode::enter), control(ControlCode::enter)},
+    {'k', carried('+'), carried('+')},
+    {'m', carried('-'), carried('-')},
+    {'j', carried('*'), carried('*')},
+    {'o', carried('/'), carried('/')},
+    {'X', carried('='), carried('=')},
 }};
+
+const KeypadKey* keypadKey(std::string_view sequence) {
+    if (sequence.size() != 2 || sequence.front() != 'O') {
+        return nullptr;
+    }
+    const auto found = std::find_if(keypadKeys.begin(), keypadKeys.end(),
+                                    [&](const KeypadKey& key) { return key.final == sequence[1]; });
+    return found != keypadKeys.end() ? &*found : nullptr;
+}
+
+std::optional<KeyEvent> keypadForm(const KeypadKey& key, Keypad keypad) {
+    return keypad == Keypad::asNumLockOn ? std::optional(key.numLockOn) : key.numLockOff;
+}
+
+// The brackets a terminal puts around pasted text once asked to (bracketed paste).
+constexpr std::string_view pasteStart = "\033[200~";
+constexpr std::string_view pasteEnd = "\033[201~";
 
 std::optional<KeyEvent> withModifiers(const ModifiedKey& key, int modifiers) {
     // xterm's modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4.
@@ -212,18 +236,15 @@ terminalKeyStrings(const std::function<std::string(const char*)>& capability) {
     return strings;
 }
 
-std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence) {
+std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence, Keypad keypad) {
     if (sequence.size() < 2) {
         return std::nullopt;
     }
     const char final = sequence.back();
-    if (sequence.front() == 'O') {
-        for (const KeypadKey& key : keypadKeys) {
-            if (key.final == final) {
-                return KeyEvent::character(static_cast<std::uint8_t>(key.carried));
-            }
-        }
-    } else if (final == 'Z' && sequence.size() == 2) {
+    if (const KeypadKey* key = keypadKey(sequence)) {
+        return keypadForm(*key, keypad);
+    }
+    if (final == 'Z' && sequence.size() == 2) {
         return KeyEvent::extended(ScanCode::shiftTab);
     }
     // The parameters: a number, then the modifier after a semicolon.
@@ -274,6 +295,13 @@ std::vector<KeyEvent> KeyDecoder::decodeWaiting(bool timedOut) {
     std::vector<KeyEvent> forms;
     std::size_t at = 0;
     while (at < waiting_.size()) {
+        if (pasting_ || std::string_view(waiting_).substr(at).starts_with(pasteStart)) {
+            at = skipPasted(at);
+            if (pasting_) {
+                break;
+            }
+            continue;
+        }
         std::optional<Step> step;
         if (waiting_[at] == escapeByte) {
             step = escapeStep(at, timedOut);
@@ -294,6 +322,25 @@ std::vector<KeyEvent> KeyDecoder::decodeWaiting(bool timedOut) {
     }
     waiting_.erase(0, at);
     return forms;
+}
+
+std::size_t KeyDecoder::skipPasted(std::size_t at) {
+    if (!pasting_) {
+        pasting_ = true;
+        at += pasteStart.size();
+    }
+    const std::size_t end = waiting_.find(pasteEnd, at);
+    if (end != std::string::npos) {
+        pasting_ = false;
+        return end + pasteEnd.size();
+    }
+    // What may begin the closing bracket waits for the rest of it; the text before it goes.
+    for (std::size_t kept = std::min(pasteEnd.size() - 1, waiting_.size() - at); kept > 0; --kept) {
+        if (pasteEnd.starts_with(std::string_view(waiting_).substr(waiting_.size() - kept))) {
+            return waiting_.size() - kept;
+        }
+    }
+    return waiting_.size();
 }
 
 std::optional<KeyDecoder::Step> KeyDecoder::keyStringStep(std::size_t at, bool timedOut) const {
@@ -317,19 +364,32 @@ std::optional<KeyDecoder::Step> KeyDecoder::keyStringStep(std::size_t at, bool t
 }
 
 std::optional<KeyDecoder::Step> KeyDecoder::escapeStep(std::size_t at, bool timedOut) const {
+    constexpr Step escape{1, control(ControlCode::escape)};
+    // The keypad's keys by where they sit on it, whatever the description names them.
+    if (const KeypadKey* key = keypadKey(std::string_view(waiting_).substr(at + 1, 2))) {
+        return Step{3, keypadForm(*key, keypad_)};
+    }
     if (const auto key = keyStringStep(at, timedOut)) {
         return key->length > 0 ? key : std::nullopt;
     }
     if (at + 1 == waiting_.size()) {
-        return timedOut ? std::optional(Step{1, control(ControlCode::escape)}) : std::nullopt;
+        return timedOut ? std::optional(escape) : std::nullopt;
     }
     const char next = waiting_[at + 1];
     if (next == '[' || next == 'O') {
         return sequenceStep(at, timedOut);
     }
-    // Alt with a key that begins with an Esc itself (Alt+Esc, Alt+an arrow) has no PC form.
+    // Two Escs are two Escs, as the PC gives them; but an Esc before a sequence is Alt with a
+    // key such as an arrow, which has no PC form.
     if (next == escapeByte) {
-        const auto inner = escapeStep(at + 1, timedOut);
+        if (at + 2 == waiting_.size()) {
+            return timedOut ? std::optional(escape) : std::nullopt;
+        }
+        const char third = waiting_[at + 2];
+        if (third != '[' && third != 'O') {
+            return escape;
+        }
+        const auto inner = sequenceStep(at + 1, timedOut);
         return inner ? std::optional(Step{1 + inner->length, std::nullopt}) : std::nullopt;
     }
     const auto [length, typed] = character(at + 1, timedOut);
@@ -354,7 +414,7 @@ std::optional<KeyDecoder::Step> KeyDecoder::sequenceStep(std::size_t at, bool ti
         const auto byte = static_cast<unsigned char>(waiting_[end]);
         if (isFinalByte(byte)) {
             const std::string_view sequence = std::string_view(waiting_).substr(at + 1, end - at);
-            return Step{end - at + 1, decodeEscapeSequence(sequence)};
+            return Step{end - at + 1, decodeEscapeSequence(sequence, keypad_)};
         }
         if (!isParameterByte(byte) || end - at >= longestSequence) {
             // Not part of a sequence: the unfinished one is dropped and the byte read anew.

@@ -17,7 +17,9 @@ namespace vorna {
 
 namespace {
 
-constexpr int defaultEscapeDelayMs = 25;
+// Long enough for the rest of a key that a slow link splits from its Esc (by up to 150 ms
+// over a busy connection); an Esc alone costs the game no more than that wait.
+constexpr int defaultEscapeDelayMs = 200;
 constexpr int longestEscapeDelayMs = 10000;
 constexpr int longestWaitMs = 60 * 60 * 1000;
 // Enough for every key a player can type between two waits.
@@ -26,6 +28,9 @@ constexpr std::size_t readSize = 4096;
 // Mouse reporting in every form a terminal offers (press, drag, motion; UTF-8, SGR and urxvt
 // coordinates), turned off: another program may have left it on, and its reports are no keys.
 constexpr std::string_view mouseReportsOff = "\033[?1000;1002;1003;1005;1006;1015l";
+// Pasted text comes between brackets, so that it can be told from typing and dropped.
+constexpr std::string_view bracketedPasteOn = "\033[?2004h";
+constexpr std::string_view bracketedPasteOff = "\033[?2004l";
 
 } // namespace
 
@@ -46,7 +51,9 @@ TerminalKeyboard::TerminalKeyboard(TerminalSession& session, TerminalDisplay& di
       escapeDelayMs_(escapeDelayFrom(std::getenv("ESCDELAY"))),
       decoder_(terminalKeyStrings(terminfoString), session.utf8()) {
     // The keypad sends what the description lists for its keys.
-    session_.take(terminfoString("smkx") + std::string(mouseReportsOff), terminfoString("rmkx"));
+    session_.take(terminfoString("smkx") + std::string(mouseReportsOff) +
+                      std::string(bracketedPasteOn),
+                  std::string(bracketedPasteOff) + terminfoString("rmkx"));
 }
 
 void TerminalKeyboard::readKeys() {
@@ -55,6 +62,8 @@ void TerminalKeyboard::readKeys() {
     if (count == 0) {
         return;
     }
+    // The keypad types digits where the game asks for a number, and moves elsewhere.
+    decoder_.setKeypad(display_.readsLine() ? Keypad::asNumLockOn : Keypad::asNumLockOff);
     const std::vector<KeyEvent> keys = decoder_.feed(std::string_view(bytes.data(), count));
     if (decoder_.holdsEscape()) {
         escapeWaitEnds_ =
@@ -84,9 +93,22 @@ void TerminalKeyboard::takeKeys(const std::vector<KeyEvent>& keys) {
 }
 
 void TerminalKeyboard::endEscapeWaitIfDue(SteadyTime now) {
+    if (!escapeWaitEnds_ || now < *escapeWaitEnds_) {
+        return;
+    }
+    // What came by the end of the wait counts, even where this wake-up came late.
+    readWhatHasCome();
+    // Bytes that came restart the wait for the rest of what they began.
     if (escapeWaitEnds_ && now >= *escapeWaitEnds_) {
         escapeWaitEnds_.reset();
         takeKeys(decoder_.escapeTimedOut());
+    }
+}
+
+void TerminalKeyboard::readWhatHasCome() {
+    pollfd tty{session_.input(), POLLIN, 0};
+    while (::poll(&tty, 1, 0) == 1 && (tty.revents & POLLIN) != 0) {
+        readKeys();
     }
 }
 
@@ -153,10 +175,7 @@ void TerminalKeyboard::dropTypedAhead() {
     if (!session_.usable()) {
         return;
     }
-    pollfd tty{session_.input(), POLLIN, 0};
-    while (::poll(&tty, 1, 0) == 1 && (tty.revents & POLLIN) != 0) {
-        readKeys();
-    }
+    readWhatHasCome();
     decoder_.escapeTimedOut();
     escapeWaitEnds_.reset();
     pending_.clear();

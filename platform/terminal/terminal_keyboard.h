@@ -12,19 +12,21 @@
 namespace vorna {
 
 // The escape time-out in milliseconds: ESCDELAY's value (`escDelay`, null when unset) where it
-// is a whole number up to 10000, as curses programs read it, otherwise 25.
+// is a whole number up to 10000, as curses programs read it, otherwise 200.
 int escapeDelayFrom(const char* escDelay);
 
 // The PC's keyboard on the terminal, beside a display that shares its session. Keys are read
 // from the terminal directly: a wait for input, one read of all that has come, decoded into PC
-// key forms. Its waits serve the display (what the signals told, its own timer). Ctrl+Z stops
+// key forms; the keypad's digits type digits where the display shows that the game reads a
+// line, and move elsewhere; pasted text is dropped. Its waits serve the display (what the
+// signals told, its own timer). Ctrl+Z stops
 // the game as other full-screen programs stop (where the shell has job control); while the
 // display shows no game, keys are dropped and Ctrl+C ends the game as an interrupt. Once the
 // terminal has gone (hung up, its input ended, an error), nextKey throws DeviceLost.
 class TerminalKeyboard final : public Keyboard {
 public:
-    // Takes the terminal for its keys (keypad mode, mouse reports off) in `session`; both
-    // `session` and `display` outlive it.
+    // Takes the terminal for its keys (keypad mode, mouse reports off, bracketed paste) in
+    // `session`; both `session` and `display` outlive it.
     TerminalKeyboard(TerminalSession& session, TerminalDisplay& display);
 
     // A look without waiting (a zero time-out) answers from the keys read so far; the terminal
@@ -38,6 +40,8 @@ private:
 
     // Reads what has come and decodes it; throws DeviceLost once the terminal has gone.
     void readKeys();
+    // Reads every byte that has come, without waiting.
+    void readWhatHasCome();
     void takeKeys(const std::vector<KeyEvent>& keys);
     void endEscapeWaitIfDue(SteadyTime now);
     // How long a wait for input may last: -1 without a limit.

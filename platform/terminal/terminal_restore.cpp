@@ -49,6 +49,9 @@ struct RestoreState {
     bool armed = false;
     // Whether the stop signal is heard here (not ignored: there is job control).
     bool stopsHandled = false;
+    // Set while a stop has given the terminal back and the game has not taken it again: it is
+    // the shell's then, the game stopped or in the background.
+    volatile std::sig_atomic_t givenBack = 0;
 };
 
 RestoreState state;
@@ -75,6 +78,23 @@ void giveTerminalBack() {
     writeSequence(state.reset);
 }
 
+// On the way out after an ending signal: the terminal given back, unless a stop gave it back
+// already and the shell has it now. A game in the background that changed the terminal's modes
+// or wrote to it would be stopped for it (SIGTTOU) and end only once brought back; held back,
+// the signal lets the restore through at once.
+void giveTerminalBackAtTheEnd() {
+    if (state.givenBack != 0) {
+        return;
+    }
+    sigset_t ttyOutput;
+    sigemptyset(&ttyOutput);
+    sigaddset(&ttyOutput, SIGTTOU);
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &ttyOutput, &before);
+    giveTerminalBack();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 constexpr char resumedByte = 'c';
 constexpr char resizedByte = 'w';
 // The signals the terminal hears of through the pipe.
@@ -92,6 +112,7 @@ extern "C" void stopWithTerminalGivenBack(int /*signalNumber*/) {
     termios playing{};
     const bool havePlaying = ::tcgetattr(state.ttyFd, &playing) == 0;
     giveTerminalBack();
+    state.givenBack = 1;
 
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -113,6 +134,7 @@ extern "C" void stopWithTerminalGivenBack(int /*signalNumber*/) {
         ::tcsetattr(state.ttyFd, TCSANOW, &playing);
     }
     writeSequence(state.resume);
+    state.givenBack = 0;
     tell(resumedByte);
     errno = savedErrno;
 }
@@ -132,7 +154,8 @@ bool armTerminalRestore(int ttyFd) {
 
     // The ending signals give the terminal back on their way out; the stop and resize signals
     // share their alternate stack.
-    armEndingSignals(giveTerminalBack);
+    state.givenBack = 0;
+    armEndingSignals(giveTerminalBackAtTheEnd);
 
     if (::pipe2(state.signalled.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         const int error = errno;

@@ -6,7 +6,8 @@ namespace vorna {
 
 // Gives the terminal back when a signal ends the process (every signal whose default action
 // ends it): the files marked for removal go, then the saved tty modes and the reset sequence
-// come back, then the signal's default action ends the process. A signal handler reaches no
+// come back (where a stop has not given them back already; a game in the background does not
+// stop on it), then the signal's default action ends the process. A signal handler reaches no
 // object, so the saved state lives in this module's own storage; one terminal is armed at a
 // time.
 

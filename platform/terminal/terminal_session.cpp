@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_session.h"
 
 #include "console/devices.h"
+#include "console/quoted_name.h"
 #include "platform/terminal/frame_writer.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <langinfo.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -29,29 +31,13 @@ bool outOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
 }
 
-bool opensForPlay(const char* device) {
-    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        // With no descriptor left it cannot be told; opening it to play names the shortage.
-        return outOfDescriptors(errno);
-    }
-    ::close(fd);
-    return true;
-}
-
-// The terminal this process plays on: its controlling terminal, or, without one, the terminal
-// that its standard input and output are.
-std::optional<std::string> terminalToPlayOn() {
-    if (opensForPlay(controllingTerminal)) {
-        return controllingTerminal;
-    }
-    if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
-        const char* name = ::ttyname(STDIN_FILENO);
-        if (name != nullptr && opensForPlay(name)) {
-            return name;
-        }
-    }
-    return std::nullopt;
+// Whether standard input and output are one terminal, which the game may play on through them.
+bool standardStreamsAreOneTerminal() {
+    struct stat input {};
+    struct stat output {};
+    return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1 &&
+           ::fstat(STDIN_FILENO, &input) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           input.st_rdev == output.st_rdev;
 }
 
 bool localeIsUtf8() {
@@ -72,24 +58,43 @@ termios playingModes(termios modes) {
     return modes;
 }
 
-// The terminal's descriptor, opened for play and closed with the object.
-class Descriptor {
+// The terminal's descriptors: the controlling terminal opened anew, closed with the object;
+// without one, standard input and output themselves where they are one terminal, as they were
+// given (another user's terminal, under su, may not be opened by its name).
+class Descriptors {
 public:
-    Descriptor() {
-        const std::optional<std::string> device = terminalToPlayOn();
-        fd_ = device ? ::open(device->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-        if (fd_ < 0) {
-            throw std::runtime_error(device && outOfDescriptors(errno) ? noDescriptor : noTerminal);
+    Descriptors() {
+        owned_ = ::open(controllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (owned_ >= 0) {
+            input_ = owned_;
+            output_ = owned_;
+            return;
+        }
+        const bool shortage = outOfDescriptors(errno);
+        if (!standardStreamsAreOneTerminal()) {
+            throw std::runtime_error(shortage ? noDescriptor : noTerminal);
+        }
+        input_ = STDIN_FILENO;
+        output_ = STDOUT_FILENO;
+    }
+    ~Descriptors() {
+        if (owned_ >= 0) {
+            ::close(owned_);
         }
     }
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
 
-    int fd() const { return fd_; }
+    int input() const { return input_; }
+    int output() const { return output_; }
+    // Whether the terminal is the controlling terminal, whose shell can stop and continue
+    // the game.
+    bool controlling() const { return owned_ >= 0; }
 
 private:
-    int fd_ = -1;
+    int owned_ = -1;
+    int input_ = -1;
+    int output_ = -1;
 };
 
 // The terminal's modes as they are, which raw mode and the restore start from.
@@ -113,12 +118,13 @@ public:
         ::close(spare);
         int error = 0;
         if (setupterm(type.c_str(), fd, &error) != OK) {
-            throw std::runtime_error("unknown terminal type TERM=" + type);
+            throw std::runtime_error("unknown terminal type TERM=" + quotedName(type));
         }
         held_.reset(cur_term);
         // Every screen of the game is drawn by placing the cursor.
         if (terminfoString("cup").empty()) {
-            throw std::runtime_error("the terminal TERM=" + type + " cannot place the cursor");
+            throw std::runtime_error("the terminal TERM=" + quotedName(type) +
+                                     " cannot place the cursor");
         }
     }
 
@@ -159,17 +165,23 @@ public:
 } // namespace
 
 bool hasTerminalToPlayOn() {
-    return terminalToPlayOn().has_value();
+    const int fd = ::open(controllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // With no descriptor left it cannot be told; trying to play names the shortage.
+    return outOfDescriptors(errno) || standardStreamsAreOneTerminal();
 }
 
 // Made in this order, and let go in the reverse: a part that cannot be made throws, and those
 // made before it go with it.
 struct TerminalSession::Held {
     explicit Held(const std::string& type)
-        : modes(modesOf(descriptor.fd())), description(type, descriptor.fd()),
-          signals(descriptor.fd()), raw(descriptor.fd(), modes) {}
+        : modes(modesOf(descriptors.input())), description(type, descriptors.output()),
+          signals(descriptors.output()), raw(descriptors.input(), modes) {}
 
-    Descriptor descriptor;
+    Descriptors descriptors;
     termios modes;
     Description description;
     SignalWatch signals;
@@ -184,7 +196,8 @@ TerminalSession::TerminalSession() {
     type_ = type;
     utf8_ = localeIsUtf8();
     held_ = std::make_unique<Held>(type_);
-    if (held_->modes.c_cc[VSUSP] != _POSIX_VDISABLE) {
+    // Without a controlling terminal no shell can bring a stopped game back.
+    if (held_->descriptors.controlling() && held_->modes.c_cc[VSUSP] != _POSIX_VDISABLE) {
         suspendCharacter_ = static_cast<char>(held_->modes.c_cc[VSUSP]);
     }
 }
@@ -222,7 +235,7 @@ bool TerminalSession::write(std::string_view bytes) {
     }
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t written =
-            ::write(held_->descriptor.fd(), bytes.data() + done, bytes.size() - done);
+            ::write(held_->descriptors.output(), bytes.data() + done, bytes.size() - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
         } else if (written == 0 || errno != EINTR) {
@@ -237,7 +250,7 @@ std::size_t TerminalSession::read(std::span<char> into) {
     if (!usable()) {
         throw DeviceLost(goneMessage);
     }
-    const ssize_t count = ::read(held_->descriptor.fd(), into.data(), into.size());
+    const ssize_t count = ::read(held_->descriptors.input(), into.data(), into.size());
     if (count > 0) {
         return static_cast<std::size_t>(count);
     }
@@ -250,16 +263,17 @@ std::size_t TerminalSession::read(std::span<char> into) {
 }
 
 int TerminalSession::input() const {
-    return held_ != nullptr ? held_->descriptor.fd() : -1;
+    return held_ != nullptr ? held_->descriptors.input() : -1;
 }
 
 std::pair<int, int> TerminalSession::size() const {
+    const auto side = [](int length) { return std::clamp(length, 1, largestTerminalSide); };
     winsize size{};
-    if (held_ != nullptr && ::ioctl(held_->descriptor.fd(), TIOCGWINSZ, &size) == 0 &&
+    if (held_ != nullptr && ::ioctl(held_->descriptors.output(), TIOCGWINSZ, &size) == 0 &&
         size.ws_row > 0 && size.ws_col > 0) {
-        return {size.ws_row, size.ws_col};
+        return {side(size.ws_row), side(size.ws_col)};
     }
-    return {std::max(tigetnum("lines"), 1), std::max(tigetnum("cols"), 1)};
+    return {side(tigetnum("lines")), side(tigetnum("cols"))};
 }
 
 bool TerminalSession::signalsWaiting() const {

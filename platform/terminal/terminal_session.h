@@ -15,6 +15,10 @@ namespace vorna {
 // the terminal that its standard input and output both are.
 bool hasTerminalToPlayOn();
 
+// The longest side of any real terminal, in rows or columns: a terminal that reports more is
+// taken to be this large.
+inline constexpr int largestTerminalSide = 1000;
+
 // The terminal this process plays on, held for the time of play: its descriptors, its terminfo
 // description set up, raw mode, and the handlers that give it back when a signal ends the
 // process or stops it. Each of these is a member that gives back what it holds when it goes, so

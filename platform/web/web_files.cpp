@@ -46,7 +46,7 @@ struct FileRewrite::State {
 };
 
 FileRewrite::FileRewrite(const std::filesystem::path& target, CommitObserver observe,
-                         TemporaryFileHooks)
+                         TemporaryFileHooks, OwnLock)
     : state_(std::make_unique<State>()) {
     state_->target = target;
     state_->observe = std::move(observe);
@@ -91,9 +91,7 @@ UpdateLock::~UpdateLock() = default;
 UpdateLock::UpdateLock(UpdateLock&&) noexcept = default;
 UpdateLock& UpdateLock::operator=(UpdateLock&&) noexcept = default;
 
-// The lock makes no file, so its hooks have nothing to hear of.
-UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait,
-                          const TemporaryFileHooks&) {
+UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait) {
     const std::string name = target.filename().string();
     const int handle = vorna_storage_lock(name.c_str(), static_cast<double>(wait.count()));
     if (handle == storageLockTimedOut) {

@@ -16,11 +16,9 @@ std::chrono::microseconds fromMs(double ms) {
 } // namespace
 
 void WebSpeaker::startTone(int frequencyHz, std::chrono::microseconds duration) {
-    if (vorna_page_visual_bell() != 0) {
-        flash_();
-    }
+    // No context yet: the player has not pressed a key or touched the page.
     const int rate = vorna_audio_sample_rate();
-    if (vorna_page_muted() != 0 || rate == 0) {
+    if (rate == 0) {
         return;
     }
     const auto samples = squareWave(frequencyHz, rate, samplesFor(duration, rate), toneAmplitude);

@@ -3,7 +3,6 @@
 #include "console/devices.h"
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -14,15 +13,14 @@ namespace vorna {
 // page sound only once the player has pressed a key or touched it, so the page makes its audio
 // context then; the context runs while tones sound and is suspended again once they have played
 // out and a grace period has passed, when the console next gives the speaker its turn. The
-// page's settings (its address, its controls) are read at every tone: muted, a tone sounds
-// nothing; with the visual bell, each tone and beep also calls `flash`.
+// page's settings (its address, its controls), read at every tone, mute it and add the visual
+// bell through the speakers of platform/sound/quiet_speakers.h, as the command line does.
 class WebSpeaker final : public Speaker {
 public:
     // Tones that follow within this time of each other keep the context running.
     static constexpr std::chrono::milliseconds grace{500};
 
-    WebSpeaker(Clock& clock, std::function<void()> flash)
-        : clock_(clock), flash_(std::move(flash)) {}
+    explicit WebSpeaker(Clock& clock) : clock_(clock) {}
 
     void startTone(int frequencyHz, std::chrono::microseconds duration) override;
     void silence() override;
@@ -31,9 +29,7 @@ public:
 
 private:
     Clock& clock_;
-    std::function<void()> flash_;
     bool running_ = false;
     std::chrono::microseconds playedOutAt_{0};
 };
-
 } // namespace vorna

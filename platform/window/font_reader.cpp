@@ -146,6 +146,7 @@ std::string codePointName(char32_t codePoint) {
 constexpr const char* originName(GlyphOrigin origin) {
     switch (origin) {
     case GlyphOrigin::ownGlyph:
+    case GlyphOrigin::byteOrder:
         return "";
     case GlyphOrigin::lookAlike:
         return ", look-alike";
@@ -219,6 +220,12 @@ FontGlyphs readPsf1Font(std::string_view bytes) {
         font.problems.emplace_back("it ends inside its glyphs");
         return font;
     }
+    for (std::size_t glyph = 0; glyph < glyphCount; ++glyph) {
+        Glyph& rows = font.ordered.emplace_back();
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            rows[row] = byteAt(psf1HeaderSize + glyph * glyphHeightPx + row);
+        }
+    }
     std::size_t position = tableStart;
     for (std::size_t glyph = 0; glyph < glyphCount; ++glyph) {
         bool inSequence = false;
@@ -239,11 +246,7 @@ FontGlyphs readPsf1Font(std::string_view bytes) {
                 continue;
             }
             if (!inSequence) {
-                Glyph rows{};
-                for (std::size_t row = 0; row < rows.size(); ++row) {
-                    rows[row] = byteAt(psf1HeaderSize + glyph * glyphHeightPx + row);
-                }
-                font.narrow.emplace(char32_t{entry}, rows);
+                font.narrow.emplace(char32_t{entry}, font.ordered[glyph]);
             }
         }
     }
@@ -285,12 +288,37 @@ GlyphChoices chooseGlyphs(std::span<const FontGlyphs> chain) {
     return choices;
 }
 
-std::string glyphTableSource(const GlyphChoices& choices, std::span<const std::string> fontNames) {
-    std::string source = "// Made by vorna_make_glyphs from the system's fonts; not to be edited.\n"
-                         "#include \"platform/window/glyphs.h\"\n\n"
-                         "namespace vorna {\n\n"
-                         "const GlyphTable& pcGlyphs() {\n"
-                         "    static constexpr GlyphTable table = {{\n";
+GlyphChoices glyphsInByteOrder(const FontGlyphs& font) {
+    GlyphChoices choices;
+    if (font.ordered.size() < choices.bytes.size()) {
+        choices.problems.emplace_back("the font has fewer than 256 glyphs");
+        return choices;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        const char32_t codePoint = cp437ToUnicode(code);
+        const Glyph& glyph = font.ordered[code];
+        choices.bytes[code] = {glyph, 0, GlyphOrigin::byteOrder, codePoint};
+        // A code point may name another glyph of the same bitmap: byte 0's blank names 32's.
+        const auto named = font.narrow.find(codePoint);
+        if (named == font.narrow.end() || named->second != glyph) {
+            choices.problems.push_back("byte " + std::to_string(byte) + " is glyph " +
+                                       std::to_string(byte) + ", but the Unicode table gives " +
+                                       codePointName(codePoint) + " another glyph or none");
+        }
+    }
+    return choices;
+}
+
+std::string glyphTableSource(const GlyphChoices& choices, std::span<const std::string> fontNames,
+                             std::string_view about) {
+    std::string source =
+        "// " + std::string(about) +
+        "\n// Made by vorna_make_glyphs when the game is built; not to be edited.\n"
+        "#include \"platform/window/glyphs.h\"\n\n"
+        "namespace vorna {\n\n"
+        "const GlyphTable& pcGlyphs() {\n"
+        "    static constexpr GlyphTable table = {{\n";
     for (std::size_t byte = 0; byte < choices.bytes.size(); ++byte) {
         const GlyphChoice& choice = choices.bytes[byte];
         source += "        {{";

@@ -20,6 +20,8 @@ using WideGlyph = std::array<std::uint16_t, glyphHeightPx>;
 struct FontGlyphs {
     std::unordered_map<char32_t, Glyph> narrow;
     std::unordered_map<char32_t, WideGlyph> wide;
+    // A PC screen font's glyphs in its own order; empty for a hex font.
+    std::vector<Glyph> ordered;
     std::vector<std::string> problems;
 };
 
@@ -38,6 +40,7 @@ enum class GlyphOrigin : std::uint8_t {
     ownGlyph,     // the font's glyph for the byte's code point
     lookAlike,    // the font's glyph for a code point that looks the same
     narrowedWide, // the font's 16-pixel-wide glyph, each pair of columns made one
+    byteOrder,    // the font's glyph at the byte's place in a font of the PC's byte order
 };
 
 struct GlyphChoice {
@@ -62,8 +65,15 @@ bool pcDrawsAlike(std::uint8_t first, std::uint8_t second);
 // byte that the PC draws differently (single lines for double ones, say) is a stand-in.
 GlyphChoices chooseGlyphs(std::span<const FontGlyphs> chain);
 
-// C++ source that defines pcGlyphs() as `choices` give it; `fontNames` name the chain's fonts
-// in its comments.
-std::string glyphTableSource(const GlyphChoices& choices, std::span<const std::string> fontNames);
+// Takes every code page 437 byte's glyph from its place in a PC screen font of the PC's byte
+// order (byte n is glyph n), as a VGA's character generator holds them. The font's Unicode table
+// must agree: each byte's code point names its glyph, or one of the same bitmap (byte 0's blank
+// is named as 32's).
+GlyphChoices glyphsInByteOrder(const FontGlyphs& font);
+
+// C++ source that defines pcGlyphs() as `choices` give it; `about` says in its first comment
+// where the glyphs come from, `fontNames` name the fonts in the comment of each glyph.
+std::string glyphTableSource(const GlyphChoices& choices, std::span<const std::string> fontNames,
+                             std::string_view about);
 
 } // namespace vorna

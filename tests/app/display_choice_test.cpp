@@ -9,6 +9,25 @@ namespace {
 
 using Kind = Options::DisplayKind;
 
+// What the run finds around it, and what the build has.
+struct Surroundings {
+    bool terminal = false;
+    bool graphicalDisplay = false;
+};
+struct BuiltDisplays {
+    bool terminal = true;
+    bool window = true;
+};
+
+// The table's terminal and window as a run would find them.
+DisplayChoice chooseDisplay(Kind requested, Surroundings surroundings, BuiltDisplays built) {
+    const std::vector<Candidate> candidates = {
+        {&backEndOf(Kind::terminal), built.terminal, surroundings.terminal},
+        {&backEndOf(Kind::window), built.window, surroundings.graphicalDisplay},
+    };
+    return vorna::chooseDisplay(requested, candidates);
+}
+
 struct ChoiceCase {
     Kind requested;
     Surroundings surroundings;

@@ -121,19 +121,27 @@ TEST_F(ConsoleKeys, WaitKeyPresentsOnlyAChangedScreen) {
 }
 
 TEST_F(ConsoleKeys, FlushKeysEmptiesTheQueueAndTheDevice) {
-    device.type("abc");
-    device.press(ScanCode::up);
+    device.typeAhead("abc");
+    device.typeAhead(ScanCode::up);
     console.flushKeys();
     EXPECT_EQ(device.pendingKeys(), 0U);
     EXPECT_EQ(console.pollKey(), "");
 }
 
 TEST_F(ConsoleKeys, AnAnsweringKeyComesAfterTheFlush) {
-    device.type("ab");
+    device.typeAhead("ab");
     device.answer("k");
     console.flushKeys();
     EXPECT_EQ(device.pendingKeys(), 1U);
     EXPECT_EQ(console.waitKey(), "k");
+}
+
+// A key a test types for the game and a flush then drops would vanish unseen: the scripted
+// device refuses that flush.
+TEST_F(ConsoleKeys, AFlushThatWouldDropATypedKeyIsRefused) {
+    device.typeAhead("a");
+    device.type("b");
+    EXPECT_THROW(console.flushKeys(), testing::TypedKeyDropped);
 }
 
 TEST_F(ConsoleKeys, PausePresentsThenSleepsOnTheClock) {

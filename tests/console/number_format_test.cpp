@@ -1,4 +1,5 @@
 #include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -403,31 +403,45 @@ bool lockedElsewhere(const std::filesystem::path& path) {
     return locked;
 }
 
-// The lock is a lock file of its own beside the real file, which goes with the lock.
-TEST_F(TextFileTest, TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes) {
+// The lock is on the real file itself, where the player's link leads, and makes no file. The
+// turn's own reading and rewriting are the lock's holder's; another game is refused meanwhile.
+TEST_F(TextFileTest, TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen) {
     TemporaryFolder elsewhere;
     elsewhere.writeFile("BEST", "25000\r\n");
     std::filesystem::create_symlink(elsewhere.path() / "BEST", folder.path() / "TOP");
-    const std::filesystem::path lockFile = elsewhere.path() / ".BEST.lock";
+    const std::filesystem::path best = elsewhere.path() / "BEST";
     {
-        const UpdateLock lock = channels.lockForUpdate("TOP");
-        EXPECT_TRUE(lock.held());
-        EXPECT_TRUE(lockedElsewhere(lockFile));
+        const UpdateTurn turn = channels.lockForUpdate("TOP");
+        EXPECT_TRUE(turn.held());
+        EXPECT_TRUE(lockedElsewhere(best));
+        Channels otherGame(folder.path());
+        EXPECT_EQ(failureOf([&] { otherGame.openTextFile("TOP", 1, FileMode::reading); }),
+                  ErrorCode::permissionDenied);
+        channels.openTextFile("TOP", 1, FileMode::reading);
+        EXPECT_EQ(channels.readField(1, asNumber), 25000.0F);
+        channels.closeTextFile(1);
+        channels.openTextFile("TOP", 1, FileMode::writing);
+        writeRecord(channels, 1, {31000.0F});
+        channels.closeTextFile(1);
     }
-    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    EXPECT_FALSE(lockedElsewhere(best));
+    EXPECT_EQ(elsewhere.readFile("BEST"), "31000\r\n");
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
     EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"BEST"});
 }
 
-// In a folder that takes no new file, the folder itself is the lock.
-TEST_F(TextFileTest, TheUpdateLockOfAFolderThatTakesNoFileIsTheFolder) {
+// A folder that takes no new file changes nothing: the lock is the file's.
+TEST_F(TextFileTest, TheUpdateLockInAFolderThatTakesNoFileIsStillTheFiles) {
     folder.writeFile("TOP", "1\r\n");
     const int status = vorna::testing::inChild([&] {
         if (!vorna::testing::giveUpFolderWrites(folder, {"TOP"})) {
             return 2;
         }
-        const UpdateLock lock = channels.lockForUpdate("TOP");
-        return lock.held() && lockedElsewhere(folder.path()) ? 0 : 1;
+        const UpdateTurn turn = channels.lockForUpdate("TOP");
+        return turn.held() && lockedElsewhere(folder.path() / "TOP") &&
+                       !lockedElsewhere(folder.path())
+                   ? 0
+                   : 1;
     });
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) {
@@ -438,58 +452,50 @@ TEST_F(TextFileTest, TheUpdateLockOfAFolderThatTakesNoFileIsTheFolder) {
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
 }
 
-// Where the folder cannot be listed, the lock file alone holds: a game that waited on it while
-// its holder removed it takes the lock on the file that the name stands for by then, so that a
-// game coming after waits for it.
-TEST_F(TextFileTest, AGameThatWaitedOnARemovedLockFileHoldsTheNewOne) {
-    const int status = vorna::testing::inChild([&] {
-        constexpr uid_t nobody = 65534;
-        folder.writeFile("TOP", "1\r\n");
-        if (::geteuid() == 0 && (::chown(folder.path().c_str(), nobody, nobody) != 0 ||
-                                 ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-            return 64;
-        }
-        ::chmod(folder.path().c_str(), 0333);
-        const std::filesystem::path top = folder.path() / "TOP";
-        std::optional<UpdateLock> first(takeUpdateLock(top, std::chrono::seconds(5)));
-        std::atomic<bool> secondHeld = false;
-        std::thread second([&] {
-            const UpdateLock lock = takeUpdateLock(top, std::chrono::seconds(5));
-            secondHeld = lock.held();
-            while (secondHeld) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        // The second game has opened the lock file and waits on it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        first.reset();
-        while (!secondHeld) {
+// A game that waited on the file while its holder renamed a new one over it holds the lock of
+// the file that the name stands for by then, so that a game coming after waits for it.
+TEST_F(TextFileTest, AGameThatWaitedOnAReplacedFileHoldsTheNewOne) {
+    folder.writeFile("TOP", "1\r\n");
+    const std::filesystem::path top = folder.path() / "TOP";
+    std::optional<UpdateLock> first(takeUpdateLock(top, std::chrono::seconds(5)));
+    ASSERT_TRUE(first->held());
+    std::atomic<bool> secondHeld = false;
+    std::atomic<bool> secondDone = false;
+    std::thread second([&] {
+        const UpdateLock lock = takeUpdateLock(top, std::chrono::seconds(5));
+        secondHeld = lock.held();
+        while (!secondDone) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        bool thirdRefused = false;
-        try {
-            [[maybe_unused]] const UpdateLock third =
-                takeUpdateLock(top, std::chrono::milliseconds(20));
-        } catch (const std::filesystem::filesystem_error& error) {
-            thirdRefused = error.code().value() == EWOULDBLOCK;
-        }
-        secondHeld = false;
-        second.join();
-        return thirdRefused ? 0 : 1;
     });
-    ::chmod(folder.path().c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 64) << "cannot give up root";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a third game took the lock beside the second";
+    // The second game has opened the old file and waits on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    folder.writeFile("NEW", "2\r\n");
+    std::filesystem::rename(folder.path() / "NEW", top);
+    first.reset();
+    while (!secondHeld) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool thirdRefused = false;
+    try {
+        [[maybe_unused]] const UpdateLock third =
+            takeUpdateLock(top, std::chrono::milliseconds(20));
+    } catch (const std::filesystem::filesystem_error& error) {
+        thirdRefused = error.code().value() == EWOULDBLOCK;
+    }
+    secondDone = true;
+    second.join();
+    EXPECT_TRUE(thirdRefused) << "a third game took the lock beside the second";
 }
 
 TEST_F(TextFileTest, ALockHeldLongerThanTheWaitIsPermissionDenied) {
     folder.writeFile("TOP", "1\r\n");
-    std::optional<UpdateLock> other(Channels(folder.path()).lockForUpdate("TOP"));
+    Channels otherGame(folder.path());
+    std::optional<UpdateTurn> other(otherGame.lockForUpdate("TOP"));
     ASSERT_TRUE(other->held());
     channels.setLockWait(std::chrono::milliseconds(20));
     EXPECT_EQ(
-        failureOf([&] { [[maybe_unused]] const UpdateLock lock = channels.lockForUpdate("TOP"); }),
+        failureOf([&] { [[maybe_unused]] const UpdateTurn turn = channels.lockForUpdate("TOP"); }),
         ErrorCode::permissionDenied);
     other.reset();
     EXPECT_TRUE(channels.lockForUpdate("TOP").held());
@@ -519,7 +525,7 @@ TEST_F(TextFileTest, TheUpdateLockRemovesOnlyLeftoversOfTheFilesOwnRewrites) {
         ASSERT_EQ(::chown((folder.path() / ".TOP.Other1").c_str(), 65534, 65534), 0);
         expected.push_back(".TOP.Other1");
     }
-    { const UpdateLock lock = channels.lockForUpdate("TOP"); }
+    { const UpdateTurn turn = channels.lockForUpdate("TOP"); }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);
 }
@@ -531,7 +537,7 @@ TEST_F(TextFileTest, TheUpdateLockCleansUpOnlyTheGamesOwnFolder) {
     elsewhere.writeFile(".TOP.Ab12Cd", "x");
     std::filesystem::create_symlink(elsewhere.path() / "TOP", folder.path() / "TOP");
     folder.writeFile(".TOP.Ab12Cd", "x");
-    { const UpdateLock lock = channels.lockForUpdate("TOP"); }
+    { const UpdateTurn turn = channels.lockForUpdate("TOP"); }
     EXPECT_EQ(names(), std::vector<std::string>{"TOP"});
     EXPECT_EQ(namesIn(elsewhere.path()), (std::vector<std::string>{".TOP.Ab12Cd", "TOP"}));
 }

@@ -10,6 +10,7 @@
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
 #include "tests/e2e/game_session.h"
+#include "tests/e2e/pty_process.h"
 #include "tests/e2e/unattended_run.h"
 #include "tests/support/game_fixture.h"
 
@@ -48,18 +49,24 @@ struct TerminalType {
     bool alternateScreen;
     // The arrows in the keypad's application mode (ESC O A), which the game turns on.
     bool applicationArrows;
+    // The arrows and digits from the keypad in application mode, as rxvt-unicode sends them
+    // whatever NumLock says (ESC O x for 8, the keypad's Up).
+    bool keypadKeys = false;
 };
 
-constexpr std::array<TerminalType, 9> terminalTypes = {{
+// The Linux console blinks by the game's own timer: its framebuffer shows blink as a bright
+// background.
+constexpr std::array<TerminalType, 10> terminalTypes = {{
     {"xterm-256color", ColourDepth::colours256, true, true, true, true},
     {"xterm", ColourDepth::colours8, true, true, true, true},
     {"xterm-color", ColourDepth::colours8, false, false, true, true},
     {"screen", ColourDepth::colours8, true, true, true, true},
     {"tmux-256color", ColourDepth::colours256, true, true, true, true},
-    {"linux", ColourDepth::colours8, true, true, false, false},
+    {"linux", ColourDepth::colours8, false, true, false, false},
     {"vt100", ColourDepth::monochrome, true, false, false, true},
     {"vt220", ColourDepth::monochrome, true, true, false, false},
     {"ansi", ColourDepth::colours8, true, false, false, false},
+    {"rxvt-unicode-256color", ColourDepth::colours256, true, true, true, false, true},
 }};
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -86,19 +93,26 @@ std::string bytesOn(const TerminalType& type, const ScriptKey& key) {
     if (!key.bytes.empty() || !key.form) {
         return key.bytes;
     }
+    const char code = static_cast<char>(key.form->code);
     if (key.form->kind == KeyEvent::Kind::character) {
-        return std::string(1, static_cast<char>(key.form->code));
+        // The keypad's digits, which type where the game asks for a number.
+        if (type.keypadKeys && code >= '0' && code <= '9') {
+            return std::string("\x1bO") + static_cast<char>('p' + (code - '0'));
+        }
+        return std::string(1, code);
     }
-    const std::string introducer = type.applicationArrows ? "\x1bO" : "\x1b[";
+    const std::string introducer = type.applicationArrows || type.keypadKeys ? "\x1bO" : "\x1b[";
+    // Up, Down, Right, Left: the letters of the arrow keys, or of the keypad's 8, 2, 6 and 4.
+    const std::string_view letters = type.keypadKeys ? "xrvt" : "ABCD";
     switch (static_cast<ScanCode>(key.form->code)) {
     case ScanCode::up:
-        return introducer + "A";
+        return introducer + letters[0];
     case ScanCode::down:
-        return introducer + "B";
+        return introducer + letters[1];
     case ScanCode::right:
-        return introducer + "C";
+        return introducer + letters[2];
     case ScanCode::left:
-        return introducer + "D";
+        return introducer + letters[3];
     default:
         break;
     }
@@ -235,66 +249,10 @@ ScriptedRun runScripted(const std::vector<ScriptKey>& script) {
 class PtyGame {
 public:
     PtyGame(const std::filesystem::path& folder, const TerminalType& type, bool utf8, int height,
-            const std::vector<std::string>& arguments) {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(height);
-        size.ws_col = screenColumns;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-            throw std::runtime_error("openpty failed");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setsid();
-            ::ioctl(slave_, TIOCSCTTY, 0);
-            for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-                ::dup2(slave_, fd);
-            }
-            // Its messages go elsewhere, so that the terminal holds only what the game drew.
-            const int errors = ::open((folder.parent_path() / "stderr").c_str(),
-                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            ::dup2(errors, STDERR_FILENO);
-            ::close(master_);
-            ::close(slave_);
-            for (const char* name : {"LC_ALL", "LC_CTYPE", "ESCDELAY", "COLUMNS", "LINES"}) {
-                ::unsetenv(name);
-            }
-            ::setenv("TERM", type.name, 1);
-            ::setenv("LANG", utf8 ? "C.UTF-8" : "C", 1);
-            ::setenv("TZ", "UTC", 1);
-            ::setenv("FAKETIME", frozenTime, 1);
-            ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-            ::setenv("LD_PRELOAD", VORNA_FAKETIME_LIBRARY, 1);
-            ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-            // No audio device opens, so that each tone rings the terminal's bell.
-            ::setenv("SDL_AUDIODRIVER", "none", 1);
-            std::vector<std::string> words = {VORNA_GAME_BINARY, "--folder", folder.string()};
-            words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& word : words) {
-                argv.push_back(word.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
+            const std::vector<std::string>& arguments)
+        : process_(commandLine(folder, arguments), options(folder, type, utf8, height)) {}
 
-    ~PtyGame() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(master_);
-        ::close(slave_);
-    }
-    PtyGame(const PtyGame&) = delete;
-    PtyGame& operator=(const PtyGame&) = delete;
-
-    void send(std::string_view bytes) {
-        if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            throw std::runtime_error("cannot write to the terminal");
-        }
-    }
+    void send(std::string_view bytes) { process_.send(bytes); }
 
     // Reads what the game writes until it waits for a key with every byte sent read and every
     // byte written taken; false when that does not come in time.
@@ -302,18 +260,18 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         auto quietSince = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
-            if (readSome(5)) {
+            if (process_.readSome(5)) {
                 quietSince = std::chrono::steady_clock::now();
                 continue;
             }
-            if (exitStatus_ || ended()) {
+            if (process_.exitStatus()) {
                 return true;
             }
             const bool quiet = std::chrono::steady_clock::now() - quietSince > 20ms;
-            if (quiet && unreadInput() == 0 && waitsForKey()) {
+            if (quiet && process_.unreadInput() == 0 && waitsForKey()) {
                 // What the game wrote just before its wait may still be on its way through
                 // the pseudo-terminal.
-                if (readSome(20)) {
+                if (process_.readSome(20)) {
                     quietSince = std::chrono::steady_clock::now();
                     continue;
                 }
@@ -326,53 +284,49 @@ public:
     }
 
     // The exit status once the game has ended (128 + N for signal N).
-    std::optional<int> waitForExit() {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (!exitStatus_ && !ended() && std::chrono::steady_clock::now() < deadline) {
-            readSome(10);
-        }
-        while (readSome(0)) {
-        }
-        return exitStatus_;
-    }
+    std::optional<int> waitForExit() { return process_.waitForExit(); }
 
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return process_.output(); }
 
 private:
-    bool readSome(int waitMs) {
-        pollfd ready{master_, POLLIN, 0};
-        if (::poll(&ready, 1, waitMs) != 1 || (ready.revents & POLLIN) == 0) {
-            return false;
-        }
-        std::array<char, 65536> buffer{};
-        const ssize_t count = ::read(master_, buffer.data(), buffer.size());
-        if (count <= 0) {
-            return false;
-        }
-        output_.append(buffer.data(), static_cast<std::size_t>(count));
-        return true;
+    static std::vector<std::string> commandLine(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = {VORNA_GAME_BINARY, "--folder", folder.string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return words;
     }
 
-    bool ended() {
-        int status = 0;
-        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) {
-            return false;
-        }
-        pid_ = 0;
-        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-
-    int unreadInput() const {
-        int waiting = 0;
-        ::ioctl(slave_, FIONREAD, &waiting);
-        return waiting;
+    static PtyProcess::Options options(const std::filesystem::path& folder,
+                                       const TerminalType& type, bool utf8, int height) {
+        PtyProcess::Options options;
+        options.rows = height;
+        // Its messages go elsewhere, so that the terminal holds only what the game drew.
+        options.errors = (folder.parent_path() / "stderr").string();
+        options.environment = {
+            {"LC_ALL", std::nullopt},
+            {"LC_CTYPE", std::nullopt},
+            {"COLUMNS", std::nullopt},
+            {"LINES", std::nullopt},
+            // Every key comes in one write, so a short escape wait serves, and the wait for a
+            // key stays apart from it (waitsForKey).
+            {"ESCDELAY", "25"},
+            {"TERM", type.name},
+            {"LANG", utf8 ? "C.UTF-8" : "C"},
+            {"TZ", "UTC"},
+            {"FAKETIME", frozenTime},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            {"LD_PRELOAD", VORNA_FAKETIME_LIBRARY},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+            // No audio device opens, so that each tone rings the terminal's bell.
+            {"SDL_AUDIODRIVER", "none"},
+        };
+        return options;
     }
 
     // Whether the game sleeps in a wait for input without a time limit, or one as long as an
     // emulated blink's, rather than in the short wait after an Esc or in a tone's pause.
     bool waitsForKey() const {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+        std::ifstream file("/proc/" + std::to_string(process_.pid()) + "/syscall");
         long number = -1;
         std::string fds;
         std::string count;
@@ -387,11 +341,7 @@ private:
         return number == SYS_ppoll;
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    pid_t pid_ = 0;
-    std::optional<int> exitStatus_;
-    std::string output_;
+    PtyProcess process_;
 };
 
 // ---- The emulator's screens ---------------------------------------------------------------------

@@ -200,7 +200,7 @@ protected:
 };
 
 // Signals that end the game at moments spread over its first run, the refresh among them: each
-// takes the refresh's temporary file (and its lock's file) with it.
+// takes the refresh's temporary file with it.
 TEST_F(FolderRefresh, ASignalDuringItLeavesNothingBehind) {
     constexpr int runs = 60;
     const std::chrono::microseconds whole = wholeRun();

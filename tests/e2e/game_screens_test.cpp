@@ -1,6 +1,6 @@
+#include "game/site/screen_layout.h"
 #include "tests/e2e/game_session.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -67,31 +67,30 @@ TEST_P(SiteScreens, BriefingThenTheExpeditionScreenOfTheChosenSite) {
     EXPECT_EQ(game_->text(18, 66, static_cast<int>(number.size())), number);
 
     // The panel plan in black on light grey, with the mark where the treasure lies.
-    const int markRow = std::max(1, static_cast<int>(std::nearbyint(
-                                        (planned.state.treasureRow - planned.state.planTop) / 2))) +
-                        17;
-    const int markColumn = static_cast<int>(std::nearbyint(
-                               (planned.state.treasureColumn - planned.state.planLeft) / 2)) +
-                           3;
-    for (int row = 18; row <= 22; ++row) {
-        std::string plan = planned.siteLines[static_cast<std::size_t>(row)].substr(0, 20);
-        plan.resize(20, ' ');
+    const int markRow = planMarkRow(planned.state.markRowOffset);
+    const int markColumn = planMarkColumn(planned.state.markColumnOffset);
+    for (int row = panelPlanTop; row <= panelPlanBottom; ++row) {
+        std::string plan =
+            planned.siteLines[static_cast<std::size_t>(row)].substr(0, panelPlanColumns);
+        plan.resize(panelPlanColumns, ' ');
         if (row == markRow) {
-            plan[static_cast<std::size_t>(markColumn - 3)] = 'x';
+            plan[static_cast<std::size_t>(markColumn - panelPlanLeft)] = 'x';
         }
-        EXPECT_EQ(game_->text(row, 3, 20), glyphs(plan)) << "panel row " << row;
+        EXPECT_EQ(game_->text(row, panelPlanLeft, panelPlanColumns), glyphs(plan))
+            << "panel row " << row;
         // A blank cell's foreground does not show, so only its background counts.
-        EXPECT_EQ(coloursAt(row, 3).background, pc(0, 15).background) << "panel row " << row;
+        EXPECT_EQ(coloursAt(row, panelPlanLeft).background, pc(0, 15).background)
+            << "panel row " << row;
     }
     EXPECT_EQ(coloursAt(markRow, markColumn), pc(0, 15));
 
     // The site window in white on brown, the marker on unexcavated ground.
-    EXPECT_EQ(game_->text(10, 40, 1), "+");
-    EXPECT_EQ(coloursAt(10, 40), pc(15, 6));
-    EXPECT_EQ(coloursAt(4, 13), pc(15, 6));
-    EXPECT_EQ(coloursAt(16, 68), pc(15, 6));
-    EXPECT_EQ(game_->text(19, 29, 4), "  3'");
-    EXPECT_EQ(game_->text(20, 29, 4), "  6'");
+    EXPECT_EQ(game_->text(markerScreenRow, markerScreenColumn, 1), "+");
+    EXPECT_EQ(coloursAt(markerScreenRow, markerScreenColumn), pc(15, 6));
+    EXPECT_EQ(coloursAt(siteWindowTop, siteWindowLeft), pc(15, 6));
+    EXPECT_EQ(coloursAt(siteWindowBottom, siteWindowLeft + siteWindowColumns - 1), pc(15, 6));
+    EXPECT_EQ(game_->text(readoutAcrossRow, readoutColumn, 4), "  3'");
+    EXPECT_EQ(game_->text(readoutDownRow, readoutColumn, 4), "  6'");
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySite, SiteScreens, ::testing::Range(1, 11));

@@ -229,6 +229,9 @@ PlannedExpedition plannedExpedition(std::optional<int> chosenSite) {
         game.state.expedition = static_cast<float>(*chosenSite);
         beginExpedition(game);
     }
+    // The screen places the plan's mark; a key answers the briefing.
+    fixture.device.answer(" ");
+    drawExpeditionScreen(game);
     return {game.state, game.siteLines, game.siteGrid};
 }
 

@@ -42,6 +42,20 @@ protected:
         EXPECT_EQ(game_->pane().query("#{cursor_flag}"), "1");
     }
 
+    // An interactive shell with job control in a pane, its prompt "ready$".
+    static TmuxSession::Options interactiveShell() {
+        TmuxSession::Options options;
+        options.command = "exec bash --norc --noprofile -i";
+        options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
+        return options;
+    }
+
+    // The game as the player types it at that shell.
+    std::string gameCommand() const {
+        return TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
+               TmuxSession::shellQuote(folder_.game().string());
+    }
+
     // Ends a game at its command loop with Esc and leaves the closing screen.
     void endNormally() {
         game_->keys({"Escape"});
@@ -59,9 +73,13 @@ TEST_F(GameTerminal, ANormalEndGivesTheTerminalBack) {
 
 // 200 moves that are refused at the start, each with its tone, then Esc, typed in one go: the
 // type-ahead queue holds only 15 of them and the Esc is lost with the rest, so the game is
-// still for Esc again within two seconds, where all 200 tones would have taken 22.
+// still for Esc again within two seconds, where all 200 tones would have taken 22. The Esc
+// counts once the escape wait is over, so that wait is shorter than the first tone here, as it
+// was by default: with the default wait the Esc would come after two tones, when the queue has
+// room again.
 TEST_F(GameTerminal, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
-    startToPlay();
+    startAtBriefing({.fixedSeed = false, .environment = {"ESCDELAY=25"}});
+    startExpedition();
     std::vector<std::string> keys(200, "Left");
     keys.push_back("Escape");
     game_->keys(keys);
@@ -129,10 +147,26 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalTypeCase{"Unknown",
                          {"TERM=no-such-terminal"},
                          "vorna: unknown terminal type TERM=no-such-terminal\n"},
-        TerminalTypeCase{"Unset",
-                         {"-u", "TERM"},
-                         "vorna: TERM is not set, so the terminal's type is unknown\n"}),
+        TerminalTypeCase{
+            "Unset", {"-u", "TERM"}, "vorna: TERM is not set, so the terminal's type is unknown\n"},
+        // Escapes in the name are shown, not sent: they would set the window's title.
+        TerminalTypeCase{"WithEscapes",
+                         {"TERM=x\x1b]0;TITLE\a"},
+                         "vorna: unknown terminal type TERM='x'$'\\033'']0;TITLE'$'\\a'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder named with escapes and a newline is named in the message with them shown escaped:
+// sent as they stand they would set the window's title, clear the screen and split the line.
+TEST_F(GameTerminal, AFolderNameIsShownWithItsControlsEscaped) {
+    const std::string name = "x\x1b]0;TITLE\a\x1b[2J\nsecond line";
+    start({.fixedSeed = false, .arguments = {"--folder=" + (folder_.root() / name).string()}});
+    EXPECT_EQ(game_->waitForExit(), 1);
+    EXPECT_EQ(game_->errorOutput(),
+              "vorna: cannot play in '" + folder_.root().string() +
+                  "/x'$'\\033'']0;TITLE'$'\\a\\033''[2J'$'\\n''second line': No such file or "
+                  "directory\n");
+    expectTerminalGivenBack();
+}
 
 // With no file descriptor left beside the terminal's own (ulimit -n 4: the description's file,
 // or the pipe the signals are heard through, does not open), the message names the shortage.
@@ -229,13 +263,9 @@ TEST_F(GameTerminal, CtrlCEndsTheGameFromTheTooSmallNotice) {
 // Ctrl+Z in an interactive shell: the shell takes the terminal back with the game stopped;
 // fg brings the game back with its screen, and it plays on.
 TEST_F(GameTerminal, CtrlZSuspendsTheGameUntilFg) {
-    TmuxSession::Options options;
-    options.command = "exec bash --norc --noprofile -i";
-    options.environment = {{"LANG", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"PS1", "ready$ "}};
-    TmuxSession shell(options);
+    TmuxSession shell(interactiveShell());
     ASSERT_TRUE(shell.waitForText("ready$", screenTimeout));
-    shell.sendLiteral(TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --mute --folder " +
-                      TmuxSession::shellQuote(folder_.game().string()));
+    shell.sendLiteral(gameCommand());
     shell.sendKeys({"Enter"});
     ASSERT_TRUE(shell.waitForText(briefingTitle, screenTimeout));
     shell.sendKeys({"Space"});
@@ -256,6 +286,40 @@ TEST_F(GameTerminal, CtrlZSuspendsTheGameUntilFg) {
     shell.sendLiteral("echo status=$?");
     shell.sendKeys({"Enter"});
     EXPECT_TRUE(shell.waitForText("status=0", screenTimeout));
+}
+
+// A game stopped with Ctrl+Z and killed from the shell (kill sends the stopped job SIGTERM and
+// SIGCONT) ends at once, in the background, without stopping again on its way out ("Stopped
+// (tty output)"), and the terminal stays the shell's.
+TEST_F(GameTerminal, AStoppedGameKilledInTheBackgroundEndsAtOnce) {
+    TmuxSession shell(interactiveShell());
+    ASSERT_TRUE(shell.waitForText("ready$", screenTimeout));
+    shell.sendLiteral("stty -g > " + TmuxSession::shellQuote((folder_.root() / "before").string()) +
+                      "; " + gameCommand());
+    shell.sendKeys({"Enter"});
+    ASSERT_TRUE(shell.waitForText(briefingTitle, screenTimeout));
+    shell.sendKeys({"C-z"});
+    ASSERT_TRUE(shell.waitForText("Stopped", screenTimeout));
+    shell.sendLiteral("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.05; done; jobs; "
+                      "echo jobs-listed");
+    shell.sendKeys({"Enter"});
+    ASSERT_TRUE(shell.waitForText("jobs-listed", screenTimeout));
+    const std::string after = [&] {
+        std::string text;
+        for (const auto& line : shell.captureText()) {
+            text += line + "\n";
+        }
+        return text;
+    }();
+    EXPECT_NE(after.find("Terminated"), std::string::npos) << after;
+    EXPECT_EQ(after.find("tty output"), std::string::npos) << after;
+    EXPECT_EQ(shell.query("#{alternate_on}"), "0");
+    EXPECT_EQ(shell.query("#{cursor_flag}"), "1");
+    shell.sendLiteral("stty -g | cmp - " +
+                      TmuxSession::shellQuote((folder_.root() / "before").string()) +
+                      " && echo modes-kept");
+    shell.sendKeys({"Enter"});
+    EXPECT_TRUE(shell.waitForText("modes-kept", screenTimeout));
 }
 
 class SignalEnd : public GameTerminal, public ::testing::WithParamInterface<int> {};

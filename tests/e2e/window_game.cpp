@@ -13,7 +13,7 @@ Screen scriptedScreen(const std::string& keys) {
     fixture.useShippedData();
     fixture.device.setTimeOfDay({frozenHours, 0, 0, 0});
     fixture.device.type(keys);
-    if (fixture.run()) {
+    if (fixture.run().where == vorna::testing::RunStop::Where::ended) {
         throw std::runtime_error("the scripted game ended before its keys ran out");
     }
     return fixture.device.lastFrame();

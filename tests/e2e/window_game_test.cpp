@@ -96,6 +96,25 @@ TEST_F(WindowGame, BriefingSiteOneClosingScreenAndTheBestGameWritten) {
     EXPECT_EQ(folder_.readFile("VORNA.TOP"), formatRecord(25000) + "\r\n");
 }
 
+// The briefing (its frame, its title) and the first site (the shades of the ground, the plan's
+// blocks) in the window at its opening size, every cell dot by dot against the VGA's own font
+// file.
+TEST_F(WindowGame, TheBriefingAndTheSiteShowTheVgaFontsOwnDots) {
+    const auto font = testing::readVgaFontFile();
+    if (!font) {
+        GTEST_SKIP() << testing::vgaFontFile << " cannot be read (package console-data)";
+    }
+    for (const std::string keys : {"", " "}) {
+        const Screen screen = scriptedScreen(keys);
+        ASSERT_EQ(waitForScreen(keys), PictureMismatch{});
+        const WindowImage& image = game_->image();
+        const auto wrong =
+            testing::cellsNotInFont(image, placePicture(image.width, image.height), screen, *font);
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " cells differ, first at " << wrong.front();
+        game_->pressKeys({"space"});
+    }
+}
+
 // 200 moves that are refused at the start, each with its tone, then Esc: the type-ahead queue
 // holds only 15 keys while the tones play, so the game is soon still for an Esc, where all 200
 // tones would have taken 22 seconds.

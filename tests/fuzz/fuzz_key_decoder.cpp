@@ -1,6 +1,7 @@
 // Feeds the key decoder what the terminal sends, read by read, with the escape wait running out
 // between reads, and checks what the decoder promises: an Esc only when the wait ends on bytes
-// that begin with one, nothing left waiting after it, and only named scan codes.
+// that begin with one or when two Escs have come together, nothing left waiting after it, and
+// only named scan codes.
 //
 // Each input byte is a byte read, except:
 //   0xFF        the escape wait ends with nothing more read
@@ -80,11 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorna::KeyDecoder decoder(keyStrings, size % 2 == 0);
     const KeyEvent escape = KeyEvent::control(ControlCode::escape);
     std::string read;
+    // Everything fed so far: two Escs together give an Esc without a wait.
+    std::string fed;
     const auto feedRead = [&] {
+        fed += read;
         for (const KeyEvent& form : decoder.feed(read)) {
             checkForm(form);
-            // An Esc comes only when the escape wait runs out.
-            check(form != escape);
+            // An Esc comes only when the escape wait runs out, or before another.
+            check(form != escape || fed.find("\x1b\x1b") != std::string::npos);
         }
         read.clear();
     };

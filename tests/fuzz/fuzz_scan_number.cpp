@@ -2,6 +2,7 @@
 // read is then put through the three number forms and read back. The two conversions the
 // forms rest on are held to the standard's std::to_chars and std::from_chars on the way.
 #include "console/number_format.h"
+#include "console/number_syntax.h"
 
 #include <array>
 #include <charconv>

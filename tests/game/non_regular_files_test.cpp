@@ -17,10 +17,11 @@ TEST_P(SpecialGameFiles, StopTheGameAtOnceWithAnAccessError) {
     const auto [name, kind] = GetParam();
     GameFixture fixture;
     makeSpecialFile(kind, fixture.folder.path() / name);
-    // Past the briefing, then Esc to the closing tally; a key for the report.
-    fixture.device.type(" ", ControlCode::escape);
+    // Past the briefing, then Esc to the closing tally, typed ahead: the report of a file read
+    // at the start drops them. A key for the report.
+    fixture.device.typeAhead(" ", ControlCode::escape);
     fixture.device.answer("x");
-    EXPECT_EQ(fixture.run(), 1);
+    EXPECT_EQ(fixture.run(), endedWith(1));
     EXPECT_EQ(fixture.game.stopReason.substr(0, 26), "Path/File access error in ");
 }
 

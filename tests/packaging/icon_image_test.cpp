@@ -3,6 +3,7 @@
 #include "platform/window/window_icon.h"
 #include "tests/support/game_fixture.h"
 
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
@@ -140,6 +141,38 @@ TEST(IconPng, HoldsEveryPixelScaledInThePcPalette) {
                               colour == vorna::icon::transparent ? 16u : unsigned(colour))
                         << x << "," << y;
                 }
+            }
+        }
+    }
+}
+
+TEST(IconMaskable, ShowsTheDrawingWholeInsideTheSafeCircleOnItsCornerColour) {
+    const Drawing drawing = shippedDrawings().back();
+    // 192 and 512 are the sizes the page's manifest asks for; 57 the smallest that holds the
+    // drawing once inside the circle.
+    for (const int size : {57, 192, 512}) {
+        SCOPED_TRACE(size);
+        const vorna::icon::MaskablePlace place = vorna::icon::maskablePlace(drawing, size);
+        const double side = place.scale * drawing.size;
+        EXPECT_LE(side / std::sqrt(2.0), 0.4 * size);
+        EXPECT_GT((side + drawing.size) / std::sqrt(2.0), 0.4 * size) << "a larger scale fits";
+        EXPECT_EQ(place.offset, (size - place.scale * drawing.size) / 2);
+
+        auto chunks = pngChunks(vorna::icon::maskablePngImage(drawing, size));
+        EXPECT_EQ(bigEndian(chunks["IHDR"], 0), static_cast<std::uint32_t>(size));
+        const std::string pixels = storedData(chunks["IDAT"]);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size * (size + 1)));
+        const auto pixel = [&](int x, int y) {
+            return byteAt(pixels, static_cast<std::size_t>(y * (size + 1) + 1 + x));
+        };
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int row = y - place.offset;
+                const int column = x - place.offset;
+                const bool inside = row >= 0 && column >= 0 && row < side && column < side;
+                const int colour =
+                    inside ? drawing.at(row / place.scale, column / place.scale) : drawing.at(0, 0);
+                ASSERT_EQ(pixel(x, y), unsigned(colour)) << x << "," << y;
             }
         }
     }

@@ -461,7 +461,7 @@ char signAt(const PlanRows& plan, int row, int column) {
 // on.
 struct ShippedSite {
     PlanRows plan;
-    std::array<std::string, panelRows + 1> panel; // rows 1 to 5
+    std::array<std::string, panelPlanRows + 1> panel; // rows 1 to 5
 };
 
 const std::vector<ShippedSite>& shippedSites() {
@@ -474,9 +474,9 @@ const std::vector<ShippedSite>& shippedSites() {
             fixture.game.state.expedition = static_cast<float>(site);
             beginExpedition(fixture.game);
             ShippedSite shipped{planOf(fixture.game), {}};
-            for (int row = 1; row <= panelRows; ++row) {
+            for (int row = 1; row <= panelPlanRows; ++row) {
                 shipped.panel[static_cast<std::size_t>(row)] =
-                    fixture.game.siteLines[static_cast<std::size_t>(panelTop + row - 1)];
+                    fixture.game.siteLines[static_cast<std::size_t>(panelPlanTop + row - 1)];
             }
             all.push_back(shipped);
         }
@@ -511,7 +511,7 @@ void checkWallsOnEitherRow(const std::vector<std::string>&) {
     int upper = 0;
     int lower = 0;
     for (const ShippedSite& site : shippedSites()) {
-        for (int row = 1; row <= panelRows; ++row) {
+        for (int row = 1; row <= panelPlanRows; ++row) {
             const std::string& signs = site.panel[static_cast<std::size_t>(row)];
             for (int sign = 1; sign <= static_cast<int>(signs.size()); ++sign) {
                 if (signs[static_cast<std::size_t>(sign - 1)] != '\xC4') {
@@ -645,21 +645,21 @@ void checkCorners(const std::vector<std::string>&) {
 // template draws the panel.
 void checkPlanWidth(const std::vector<long>& n) {
     ASSERT_EQ(n.size(), 2u);
-    EXPECT_EQ(n[1], panelColumns);
-    EXPECT_EQ(n[0], panelColumns + 1);
+    EXPECT_EQ(n[1], panelPlanColumns);
+    EXPECT_EQ(n[0], panelPlanColumns + 1);
     GameFixture fixture;
     fixture.useShippedData();
     startProgram(fixture.game);
     startNewGame(fixture.game);
     beginExpedition(fixture.game);
-    for (int row = panelTop; row < panelTop + panelRows; ++row) {
+    for (int row = panelPlanTop; row < panelPlanTop + panelPlanRows; ++row) {
         const std::string& line = fixture.game.screenLines[static_cast<std::size_t>(row)];
-        ASSERT_GE(line.size(), static_cast<std::size_t>(panelLeft + panelColumns + 1));
+        ASSERT_GE(line.size(), static_cast<std::size_t>(panelPlanLeft + panelPlanColumns + 1));
         const auto at = [&](int column) { return line[static_cast<std::size_t>(column - 1)]; };
-        EXPECT_EQ(at(panelLeft - 2), '\xBA');
-        EXPECT_EQ(at(panelLeft - 1), ' ');
-        EXPECT_EQ(at(panelLeft + panelColumns), ' ');
-        EXPECT_EQ(at(panelLeft + panelColumns + 1), '\xBA');
+        EXPECT_EQ(at(panelPlanLeft - 2), '\xBA');
+        EXPECT_EQ(at(panelPlanLeft - 1), ' ');
+        EXPECT_EQ(at(panelPlanLeft + panelPlanColumns), ' ');
+        EXPECT_EQ(at(panelPlanLeft + panelPlanColumns + 1), '\xBA');
     }
 }
 

@@ -8,15 +8,19 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vorna::testing {
@@ -39,6 +43,10 @@ TemporaryFolder::~TemporaryFolder() {
 void TemporaryFolder::writeFile(const std::string& name, const std::string& bytes) const {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
     out << bytes;
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write the test's file " + (path_ / name).string());
+    }
 }
 
 std::string TemporaryFolder::readFile(const std::string& name) const {
@@ -114,17 +122,110 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int inChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
+namespace {
+
+// The test program's own process, which giveUpFolderWrites must leave as it is.
+const pid_t testProcess = ::getpid();
+
+// A failure of the child, as it goes through the pipe to the parent: the file, the line and the
+// message, each ended by a NUL.
+void sendFailure(int pipe, const char* file, int line, const std::string& message) {
+    std::string record = std::string(file != nullptr ? file : "") + '\0' + std::to_string(line) +
+                         '\0' + message + '\0';
+    std::string_view left = record;
+    while (!left.empty()) {
+        const ssize_t written = ::write(pipe, left.data(), left.size());
+        if (written <= 0) {
+            return;
+        }
+        left.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+// Runs `body` in the child and ends it with what body returns; each expectation that fails
+// there, and anything it throws, goes to the parent through `pipe`.
+[[noreturn]] void runAsChild(const std::function<int()>& body, int pipe) {
+    int status = 1;
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        try {
+            status = body();
+        } catch (const std::exception& error) {
+            sendFailure(pipe, __FILE__, __LINE__, std::string("the child threw: ") + error.what());
+        } catch (...) {
+            sendFailure(pipe, __FILE__, __LINE__, "the child threw");
+        }
+    }
+    for (int i = 0; i < failures.size(); ++i) {
+        const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        sendFailure(pipe, failure.file_name(), failure.line_number(), failure.message());
+    }
+    ::_exit(status);
+}
+
+// Reports in this process each failure the child sent.
+void reportChildFailures(int pipe) {
+    std::string received;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(pipe, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        received.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end = 0; (end = received.find('\0', start)) != std::string::npos;
+         start = end + 1) {
+        fields.push_back(received.substr(start, end - start));
+    }
+    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
+        const std::string& file = fields[i];
+        ADD_FAILURE_AT(file.empty() ? "unknown file" : file.c_str(), std::stoi(fields[i + 1]))
+            << "in the child process: " << fields[i + 2];
+    }
+}
+
+} // namespace
+
+int inChild(const std::function<int()>& body) {
+    int failures[2];
+    if (::pipe2(failures, O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot make a pipe for a child");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(failures[0]);
+        ::close(failures[1]);
+        throw std::system_error(error, std::generic_category(), "cannot start a child process");
+    }
+    if (pid == 0) {
+        ::close(failures[0]);
+        runAsChild(body, failures[1]);
+    }
+    ::close(failures[1]);
+    reportChildFailures(failures[0]);
+    ::close(failures[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "cannot wait for a child");
+        }
+    }
     return status;
 }
 
 bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable) {
+    // As root this gives up root for good, which the test program itself must keep.
+    if (::getpid() == testProcess) {
+        throw std::logic_error("giveUpFolderWrites is for a child process (inChild)");
+    }
     constexpr uid_t nobody = 65534;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         const bool stays = std::find(writable.begin(), writable.end(),
@@ -279,8 +380,98 @@ template <typename Run> auto untilScriptEnds(Run run) -> std::optional<decltype(
 
 } // namespace
 
-std::optional<int> GameFixture::run(Phase first) {
-    return untilScriptEnds([&] { return runGame(game, first); });
+RunStop endedWith(int exitStatus) {
+    return {RunStop::Where::ended, exitStatus, Phase::ended};
+}
+
+RunStop waitingIn(Phase phase) {
+    return {RunStop::Where::waitingInPhase, 0, phase};
+}
+
+RunStop waitingAtReport(Phase failedIn) {
+    return {RunStop::Where::waitingAtReport, 0, failedIn};
+}
+
+void PrintTo(const RunStop& stop, std::ostream* out) {
+    constexpr std::array<const char*, 10> phases = {
+        "startProgram",   "startNewGame", "beginExpedition",   "drawExpeditionScreen", "selectSite",
+        "runCommandLoop", "findTreasure", "declareBankruptcy", "showFinalTally",       "ended"};
+    const char* const phase = phases.at(static_cast<std::size_t>(stop.phase));
+    switch (stop.where) {
+    case RunStop::Where::ended:
+        *out << "ended with status " << stop.exitStatus;
+        return;
+    case RunStop::Where::waitingInPhase:
+        *out << "waiting in " << phase;
+        return;
+    case RunStop::Where::waitingAtReport:
+        *out << "waiting at the report of a failure in " << phase;
+        return;
+    }
+}
+
+namespace {
+
+// Notes each phase as it begins, and tells the observer the game had.
+class PhaseNote final : public GameObserver {
+public:
+    explicit PhaseNote(GameObserver* watching) : watching_(watching) {}
+    Phase phase = Phase::startProgram;
+
+    void keyTaken(const KeyEvent& key) override { tell(&GameObserver::keyTaken, key); }
+    void seedTaken(double seed) override { tell(&GameObserver::seedTaken, seed); }
+    void framePresented(const Screen& screen, const CursorState& cursor) override {
+        tell(&GameObserver::framePresented, screen, cursor);
+    }
+    void toneStarted(int frequencyHz, std::chrono::microseconds duration) override {
+        tell(&GameObserver::toneStarted, frequencyHz, duration);
+    }
+    void phaseBegins(const Game& game, Phase begun) override {
+        phase = begun;
+        tell(&GameObserver::phaseBegins, game, begun);
+    }
+
+private:
+    template <typename Told, typename... What> void tell(Told told, const What&... what) {
+        if (watching_ != nullptr) {
+            (watching_->*told)(what...);
+        }
+    }
+    GameObserver* watching_;
+};
+
+// Watches a game with `note` while it lives, and gives it back its own observer after.
+class WatchedFor {
+public:
+    WatchedFor(Game& game, PhaseNote& note) : game_(game), watching_(game.observer) {
+        watchGame(game, note);
+    }
+    ~WatchedFor() {
+        game_.observer = watching_;
+        game_.console.setObserver(watching_);
+    }
+    WatchedFor(const WatchedFor&) = delete;
+    WatchedFor& operator=(const WatchedFor&) = delete;
+
+private:
+    Game& game_;
+    GameObserver* watching_;
+};
+
+} // namespace
+
+RunStop GameFixture::run(Phase first) {
+    PhaseNote note(game.observer);
+    std::optional<int> status;
+    {
+        const WatchedFor watched(game, note);
+        status = untilScriptEnds([&] { return runGame(game, first); });
+    }
+    if (status) {
+        return endedWith(*status);
+    }
+    // The driver has written the report's reason before the report waits.
+    return game.stopReason.empty() ? waitingIn(note.phase) : waitingAtReport(note.phase);
 }
 
 std::optional<Phase> GameFixture::runScripted(Phase phase) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,23 @@ std::string siteFileBytes(const SiteContent& site);
 std::vector<std::string> testTemplateLines();
 std::string templateFileBytes(const std::vector<std::string>& lines);
 
+// How a game run on the key script stopped: at the program's end with its exit status, or still
+// waiting for keys once the script had run out, in a phase or in the report that a fatal error
+// or a break ends the program with. `phase` is the phase the game was in (for a report, the
+// phase it failed in; Phase::ended once the program ended).
+struct RunStop {
+    enum class Where { ended, waitingInPhase, waitingAtReport };
+    Where where = Where::ended;
+    int exitStatus = 0;
+    Phase phase = Phase::ended;
+
+    friend bool operator==(const RunStop&, const RunStop&) = default;
+};
+RunStop endedWith(int exitStatus);
+RunStop waitingIn(Phase phase);
+RunStop waitingAtReport(Phase failedIn);
+void PrintTo(const RunStop& stop, std::ostream* out);
+
 // A whole game on the scripted device in its own folder, set up with the test sites, the test
 // template and a best-game file holding `bestWealth`.
 class GameFixture {
@@ -62,9 +80,9 @@ public:
     // Replaces the test files with the shipped ones from the source tree's data folder.
     void useShippedData();
 
-    // Runs phases from `first` until the program ends (its exit status) or the key script
-    // runs out (std::nullopt).
-    std::optional<int> run(Phase first = Phase::startProgram);
+    // Runs phases from `first` until the program ends or the key script runs out, telling the
+    // observer that watchGame gave the game what it would have been told.
+    RunStop run(Phase first = Phase::startProgram);
     // Runs one phase over the keys scripted so far: the phase it hands over to, or
     // std::nullopt when it still waited for keys once the script had run out.
     std::optional<Phase> runScripted(Phase phase);
@@ -82,13 +100,15 @@ public:
 };
 
 // Runs `body` in a child process and returns its wait status, so that a test can kill the
-// child or change what it may do without touching the test program itself.
+// child or change what it may do without touching the test program itself. Expectations that
+// fail in the child, and what it throws, fail the test here; the child ends with what body
+// returns (1 where it threw). Throws std::system_error where no child can be started.
 int inChild(const std::function<int()>& body);
 
-// For a child process: makes `folder` one that the player may read but not write, with the
-// files named in `writable` still writable and every other file read-only. As root, the
-// process gives up root first, so that permission bits apply to it. False when this cannot be
-// arranged here.
+// For a child process (throws std::logic_error in the test program itself): makes `folder` one that
+// the player may read but not write, with the files named in `writable` still writable and every
+// other file read-only. As root, the process gives up root first, so that permission bits apply to
+// it. False when this cannot be arranged here.
 bool giveUpFolderWrites(const TemporaryFolder& folder, const std::vector<std::string>& writable);
 
 // For a child process: puts a small tmpfs of the process's own (in a mount namespace of its

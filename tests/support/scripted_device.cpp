@@ -17,7 +17,13 @@ void ScriptedDevice::type(std::string_view keys) {
 }
 
 void ScriptedDevice::press(KeyEvent key) {
-    script_.push_back({key, false});
+    add(key, Given::typed);
+}
+
+void ScriptedDevice::typeAhead(std::string_view keys) {
+    for (const char c : keys) {
+        add(KeyEvent::character(static_cast<std::uint8_t>(c)), Given::typedAhead);
+    }
 }
 
 void ScriptedDevice::answer(std::string_view keys) {
@@ -27,7 +33,7 @@ void ScriptedDevice::answer(std::string_view keys) {
 }
 
 void ScriptedDevice::answer(KeyEvent key) {
-    script_.push_back({key, true});
+    add(key, Given::answer);
 }
 
 void ScriptedDevice::present(const Screen& screen, const CursorState& cursor) {
@@ -37,7 +43,7 @@ void ScriptedDevice::present(const Screen& screen, const CursorState& cursor) {
 }
 
 std::optional<KeyEvent> ScriptedDevice::nextKey(std::chrono::milliseconds timeout) {
-    if (!script_.empty() && (!script_.front().whenWaiting || timeout.count() > 0)) {
+    if (!script_.empty() && (script_.front().given != Given::answer || timeout.count() > 0)) {
         emptyAnswers_ = 0;
         const KeyEvent key = script_.front().key;
         script_.pop_front();
@@ -55,7 +61,10 @@ std::optional<KeyEvent> ScriptedDevice::nextKey(std::chrono::milliseconds timeou
 }
 
 void ScriptedDevice::dropTypedAhead() {
-    while (!script_.empty() && !script_.front().whenWaiting) {
+    while (!script_.empty() && script_.front().given != Given::answer) {
+        if (script_.front().given == Given::typed) {
+            throw TypedKeyDropped();
+        }
         script_.pop_front();
     }
 }

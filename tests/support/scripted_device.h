@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,16 @@ namespace vorna::testing {
 class ScriptExhausted : public std::exception {
 public:
     const char* what() const noexcept override { return "the key script has run out"; }
+};
+
+// Thrown when a flush of the type-ahead queue (the one before a fatal report) meets a key given
+// with type: a key the test meant for the game would vanish unseen. Keys that a flush may drop
+// are given with typeAhead, and a key for the report with answer.
+class TypedKeyDropped : public std::logic_error {
+public:
+    TypedKeyDropped()
+        : std::logic_error("a flush dropped a key given with type(); give keys that a flush may "
+                           "drop with typeAhead(), and a key for a report with answer()") {}
 };
 
 // All four devices at once for tests: keys come from a script, frames and tones are recorded,
@@ -31,13 +42,21 @@ public:
     };
 
     // Script: ordinary keys, one per byte, named control keys and extended keys, as in
-    // type("4", ControlCode::enter) or press(ScanCode::up).
+    // type("4", ControlCode::enter) or press(ScanCode::up). The game may take them as soon as
+    // it looks for a key; a flush of the type-ahead queue that meets one throws TypedKeyDropped.
     void type(std::string_view keys);
     void type(ControlCode key) { press(KeyEvent::control(key)); }
     template <typename... Keys>
     requires(sizeof...(Keys) > 1) void type(const Keys&... keys) { (type(keys), ...); }
     void press(KeyEvent key);
     void press(ScanCode scanCode) { press(KeyEvent::extended(scanCode)); }
+    // Keys typed ahead as type gives them, which a flush may drop as the player's would be.
+    void typeAhead(std::string_view keys);
+    void typeAhead(KeyEvent key) { add(key, Given::typedAhead); }
+    void typeAhead(ControlCode key) { typeAhead(KeyEvent::control(key)); }
+    void typeAhead(ScanCode scanCode) { typeAhead(KeyEvent::extended(scanCode)); }
+    template <typename... Keys>
+    requires(sizeof...(Keys) > 1) void typeAhead(const Keys&... keys) { (typeAhead(keys), ...); }
     // Keys the player presses only once the game waits for one (a read with a timeout), in
     // answer to what is on the screen; a flush of the type-ahead queue does not see them.
     void answer(std::string_view keys);
@@ -68,7 +87,8 @@ public:
     // throws ScriptExhausted at once.
     void present(const Screen& screen, const CursorState& cursor) override;
     std::optional<KeyEvent> nextKey(std::chrono::milliseconds timeout) override;
-    // Drops the keys typed so far, up to the first that answers a waiting read.
+    // Drops the keys typed so far, up to the first that answers a waiting read; throws
+    // TypedKeyDropped where one of them was given with type.
     void dropTypedAhead() override;
     void startTone(int frequencyHz, std::chrono::microseconds duration) override;
     void silence() override;
@@ -79,10 +99,13 @@ public:
     void sleepFor(std::chrono::microseconds duration) override;
 
 private:
+    // How a test gave a key: typed, typed ahead for a flush to drop, or in answer to a wait.
+    enum class Given { typed, typedAhead, answer };
     struct ScriptedKey {
         KeyEvent key;
-        bool whenWaiting = false;
+        Given given = Given::typed;
     };
+    void add(KeyEvent key, Given given) { script_.push_back({key, given}); }
     std::deque<ScriptedKey> script_;
     std::vector<Tone> tones_;
     std::optional<std::chrono::microseconds> speakerHeldUntil_;

@@ -141,6 +141,8 @@ _NAMED_KEYS = {
     'Escape': ('Escape', 'Escape', 27, ''),
     'Backspace': ('Backspace', 'Backspace', 8, ''),
     'Space': (' ', 'Space', 32, ' '),
+    'Tab': ('Tab', 'Tab', 9, ''),
+    'Alt': ('Alt', 'AltLeft', 18, ''),
 }
 CTRL = 'Ctrl+'
 
@@ -175,9 +177,10 @@ class ChromiumPage:
             raise ProtocolError('%s: %s' % (method, reply['error']))
         return reply.get('result', {})
 
-    def evaluate(self, expression):
+    def evaluate(self, expression, user_gesture=False):
+        """The expression's value; `user_gesture` runs it as if the user had clicked."""
         result = self.send('Runtime.evaluate', expression=expression, awaitPromise=True,
-                           returnByValue=True)
+                           returnByValue=True, userGesture=user_gesture)
         if 'exceptionDetails' in result:
             raise ProtocolError('evaluating %s: %s' % (expression[:60], result['exceptionDetails']))
         return result['result'].get('value')
@@ -236,7 +239,7 @@ _FIREFOX_PREFERENCES = {
 # Keys by name in WebDriver's key values.
 _WEBDRIVER_KEYS = {
     'Up': '\ue013', 'Down': '\ue015', 'Left': '\ue012', 'Right': '\ue014', 'Enter': '\ue007',
-    'Escape': '\ue00c', 'Backspace': '\ue003', 'Space': ' ',
+    'Escape': '\ue00c', 'Backspace': '\ue003', 'Space': ' ', 'Tab': '\ue004', 'Alt': '\ue00a',
 }
 _WEBDRIVER_CONTROL = '\ue009'
 

@@ -15,16 +15,24 @@ set(vorna_test_link_options
     "SHELL:-sENVIRONMENT=node"
     "SHELL:--pre-js ${vorna_test_environment}")
 
-# Left out: locks held by other processes, games killed in child processes, limits of a process
-# (file size, descriptors), pipes and sockets under a file's name, and files of another owner.
+# Left out: locks held by other processes, games killed or ending together in child processes,
+# limits of a process (file size, descriptors), pipes and sockets under a file's name, files of
+# another owner, and whatever else runs in a child process (inChild), which node cannot start.
 set(vorna_browserless_tests
+    InChild.*
+    TextFileLinks.OnlyThePlayersOwnLinkToThePlayersOwnFileIsWrittenThrough
+    BestGameFileFaults.*
+    FullDisk.*
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
-    TextFileTest.TheUpdateLockHoldsALockFileBesideTheRealFileUntilItGoes
+    TextFileTest.TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen
+    TextFileTest.TheUpdateLockInAFolderThatTakesNoFileIsStillTheFiles
+    TextFileTest.AGameThatWaitedOnAReplacedFileHoldsTheNewOne
     TextFileTest.ALockHeldLongerThanTheWaitIsPermissionDenied
     LimitedTextFileTest.*
     WholeFileWithoutRoom.*
     BestGameRewrite.*
+    SharedScoreFolder.*
     *SpecialGameFiles.*Pipe
     *SpecialGameFiles.*Socket
     *KilledDuringTheRewrite.*)

@@ -53,6 +53,7 @@ const std::map<std::string, KeyEvent>& namedKeys() {
         {"Escape", KeyEvent::control(ControlCode::escape)},
         {"Backspace", KeyEvent::control(ControlCode::backspace)},
         {"Space", KeyEvent::character(' ')},
+        {"Tab", KeyEvent::control(ControlCode::tab)},
         {"Ctrl+C", KeyEvent::control(ControlCode::ctrlC)},
     };
     return keys;

@@ -43,7 +43,7 @@ TEST_F(Observer, IsToldTheSeedEachPhaseEveryKeyTakenAndEveryFrame) {
     fixture.device.answer("s");
     fixture.device.answer(KeyEvent::control(ControlCode::escape));
     fixture.device.answer("k");
-    ASSERT_EQ(fixture.run(), 0);
+    ASSERT_EQ(fixture.run(), endedWith(0));
 
     EXPECT_EQ(notes.seeds, std::vector<double>{static_cast<float>(3723.45)});
     EXPECT_EQ(notes.phases, (std::vector<Phase>{Phase::startProgram, Phase::startNewGame,
@@ -72,9 +72,9 @@ TEST_F(Observer, HearsOnlyTheKeysTheGameGot) {
 
 TEST_F(Observer, KeysTheReportDropsAreNotTaken) {
     std::filesystem::remove(fixture.folder.path() / "VORNA.S1");
-    fixture.device.type("xyz");
+    fixture.device.typeAhead("xyz");
     fixture.device.answer("q");
-    ASSERT_EQ(fixture.run(), 1);
+    ASSERT_EQ(fixture.run(), endedWith(1));
     EXPECT_EQ(notes.keys, std::vector<KeyEvent>{KeyEvent::character('q')});
     EXPECT_EQ(notes.phases.back(), Phase::beginExpedition);
 }

@@ -58,7 +58,7 @@ TEST_F(Bankruptcy, StartingOverShowsTheBriefingAgainAndLeavesTheBestGameFile) {
     const std::string fileBefore = fixture.folder.readFile("VORNA.TOP");
     fixture.device.type("s");
 
-    EXPECT_EQ(fixture.run(Phase::declareBankruptcy), std::nullopt);
+    EXPECT_EQ(fixture.run(Phase::declareBankruptcy), waitingIn(Phase::drawExpeditionScreen));
     EXPECT_EQ(fixture.game.state.expedition, 1);
     EXPECT_EQ(fixture.game.state.wealth, 25000);
     EXPECT_EQ(fixture.screenText(4, 13, 15), "BRIEFING LINE 4");
@@ -69,7 +69,7 @@ TEST_F(Bankruptcy, StartingOverShowsTheBriefingAgainAndLeavesTheBestGameFile) {
 TEST_F(Bankruptcy, QuittingShowsTheUnfinishedTitleAndKeepsTheHigherStoredBest) {
     fixture.device.type("q");
 
-    EXPECT_EQ(fixture.run(Phase::declareBankruptcy), std::nullopt);
+    EXPECT_EQ(fixture.run(Phase::declareBankruptcy), waitingIn(Phase::showFinalTally));
     EXPECT_EQ(fixture.screenText(6, 30, 19), "THANKS FOR PLAYING!");
     EXPECT_EQ(fixture.screenText(8, 24, 21), std::string(21, ' '));
     EXPECT_EQ(fixture.screenText(10, 28, 25), "Your best game:   $12,345");

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,8 +103,7 @@ TEST(BestGameRewrite, ALeftoverOfAKilledRewriteGoesAtTheNextOne) {
         return ending.endGame();
     });
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(entriesIn(folder), gameFileCount + 2) << "the killed rewrite left its file and "
-                                                       "the lock's";
+    ASSERT_EQ(entriesIn(folder), gameFileCount + 1) << "the killed rewrite left its file";
     ending.fixture.game.state.wealth = 32000;
     EXPECT_EQ(ending.endGame(), 0);
     EXPECT_EQ(folder.readFile("VORNA.TOP"), "32000\r\n");
@@ -161,16 +161,28 @@ TEST(BestGameRewrite, AGameEndedByAnotherUserLeavesTheFileToThePlayer) {
     EXPECT_EQ(folder.readFile("VORNA.TOP"), "40000\r\n");
 }
 
+// How the games of a race are set up: `arrange` makes the folder what the race needs before
+// each round, `prepare` runs in each game (by its number) before it ends; false from either:
+// it cannot be arranged here.
+struct RaceSetUp {
+    std::function<bool(const TemporaryFolder&)> arrange = [](const TemporaryFolder&) {
+        return true;
+    };
+    std::function<bool(const TemporaryFolder&, std::size_t)> prepare =
+        [](const TemporaryFolder&, std::size_t) { return true; };
+};
+
 // Games end together with different money, a hundred times over; the highest result must
-// stay every time, whichever game comes last. `prepare` runs in each game before it ends (false:
-// it cannot be arranged here).
-void raceGames(const std::vector<float>& results,
-               const std::function<bool(const TemporaryFolder&)>& prepare) {
+// stay every time, whichever game comes last.
+void raceGames(const std::vector<float>& results, const RaceSetUp& setUp) {
     constexpr int rounds = 100;
     for (int round = 0; round < rounds; ++round) {
         GameFixture fixture(100);
         fixture.startAtCommandLoop();
         fixture.device.answer(" ");
+        if (!setUp.arrange(fixture.folder)) {
+            GTEST_SKIP() << "cannot arrange the folder here";
+        }
         // The games wait on one pipe and are let go together when it closes.
         std::array<int, 2> start{};
         ASSERT_EQ(::pipe(start.data()), 0);
@@ -179,7 +191,7 @@ void raceGames(const std::vector<float>& results,
             games[i] = ::fork();
             if (games[i] == 0) {
                 ::close(start[1]);
-                if (!prepare(fixture.folder)) {
+                if (!setUp.prepare(fixture.folder, i)) {
                     ::_exit(2);
                 }
                 char none = 0;
@@ -208,12 +220,13 @@ void raceGames(const std::vector<float>& results,
 }
 
 TEST(BestGameRewrite, TwoGamesEndingTogetherKeepTheHigherResult) {
-    raceGames({25000, 24712}, [](const TemporaryFolder&) { return true; });
+    raceGames({25000, 24712}, {});
 }
 
 // A folder that its player may write in but not list: the lock cannot be the folder's.
 TEST(BestGameRewrite, GamesEndingTogetherInAFolderTheyCannotListKeepTheHighestResult) {
-    raceGames({25000, 24712, 24000}, [](const TemporaryFolder& folder) {
+    RaceSetUp unlisted;
+    unlisted.prepare = [](const TemporaryFolder& folder, std::size_t) {
         constexpr uid_t player = 65534;
         // As root, the games give up root, or they could list the folder anyway.
         if (::geteuid() == 0 &&
@@ -226,8 +239,61 @@ TEST(BestGameRewrite, GamesEndingTogetherInAFolderTheyCannotListKeepTheHighestRe
         ::chmod(folder.path().c_str(), 0333);
         return ::access(folder.path().c_str(), W_OK | X_OK) == 0 &&
                ::access(folder.path().c_str(), R_OK) != 0;
-    });
+    };
+    raceGames({25000, 24712, 24000}, unlisted);
 }
+
+// A score folder of the old shared kind: root's, where only root makes files, with a best-game
+// file that the players may write, everyone's (mode 0666) or the player's own. Root's games and
+// a player's games, one after the other by number, end together.
+struct SharedScores {
+    std::size_t games;
+    bool playersOwnFile;
+};
+
+void PrintTo(const SharedScores& scores, std::ostream* out) {
+    *out << scores.games << " games, " << (scores.playersOwnFile ? "the player's" : "everyone's")
+         << " file";
+}
+
+class SharedScoreFolder : public ::testing::TestWithParam<SharedScores> {};
+
+TEST_P(SharedScoreFolder, GamesOfRootAndOfAPlayerEndingTogetherKeepTheHighestResult) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can play as root and as a player";
+    }
+    constexpr uid_t player = 65534;
+    std::vector<float> results;
+    for (std::size_t game = 0; game < GetParam().games; ++game) {
+        results.push_back(25000.0F - 100.0F * static_cast<float>(game));
+    }
+    RaceSetUp shared;
+    shared.arrange = [](const TemporaryFolder& folder) {
+        const std::filesystem::path best = folder.path() / "VORNA.TOP";
+        const bool owned = GetParam().playersOwnFile ? ::chown(best.c_str(), player, player) == 0 &&
+                                                           ::chmod(best.c_str(), 0644) == 0
+                                                     : ::chmod(best.c_str(), 0666) == 0;
+        return owned && ::chmod(folder.path().c_str(), 0755) == 0;
+    };
+    shared.prepare = [](const TemporaryFolder& folder, std::size_t game) {
+        if (game % 2 == 0) {
+            return true;
+        }
+        return ::setgid(player) == 0 && ::setuid(player) == 0 &&
+               ::access(folder.path().c_str(), W_OK) != 0 &&
+               ::access((folder.path() / "VORNA.TOP").c_str(), W_OK) == 0;
+    };
+    raceGames(results, shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SharedScoreFolder,
+                         ::testing::Values(SharedScores{2, false}, SharedScores{8, false},
+                                           SharedScores{2, true}, SharedScores{8, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.games) + (info.param.playersOwnFile
+                                                                            ? "GamesThePlayersFile"
+                                                                            : "GamesEveryonesFile");
+                         });
 
 struct Fault {
     const char* name;

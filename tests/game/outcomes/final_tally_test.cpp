@@ -115,7 +115,7 @@ TEST_F(FinalTally, AFileThatCannotBeReadStopsTheGameWithoutTouchingIt) {
         // The report empties the type-ahead, so its key comes while it waits.
         game.device.answer(" ");
 
-        EXPECT_EQ(game.run(Phase::showFinalTally), std::optional(1));
+        EXPECT_EQ(game.run(Phase::showFinalTally), endedWith(1));
         EXPECT_EQ(game.game.stopReason.rfind(message + " in module", 0), 0U)
             << game.game.stopReason;
         EXPECT_NE(game.screenText(12, 33, 13), "Press any key");
@@ -147,7 +147,7 @@ TEST_F(FinalTally, EscMidGameRaisesTheStoredBest) {
     storeBest("1000\r\n");
     fixture.device.type(ControlCode::escape);
 
-    EXPECT_EQ(fixture.run(Phase::runCommandLoop), std::nullopt);
+    EXPECT_EQ(fixture.run(Phase::runCommandLoop), waitingIn(Phase::showFinalTally));
     EXPECT_EQ(storedBest(), "25000\r\n");
     EXPECT_EQ(fixture.screenText(6, 30, 19), "THANKS FOR PLAYING!");
     EXPECT_EQ(fixture.screenText(10, 28, 25), "Your best game:   $25,000");
@@ -179,7 +179,7 @@ TEST(WholeGame, TenFindsEarnTheBonusAndTheCongratulations) {
     }
     EXPECT_EQ(state.expedition, 11);
 
-    EXPECT_EQ(fixture.run(Phase::showFinalTally), std::nullopt);
+    EXPECT_EQ(fixture.run(Phase::showFinalTally), waitingIn(Phase::showFinalTally));
     EXPECT_EQ(fixture.screenText(6, 30, 17), " CONGRATULATIONS!");
     EXPECT_EQ(fixture.screenText(8, 45, 9), formatPicture("$$######,", state.wealth));
     EXPECT_EQ(fixture.folder.readFile(bestFile), formatRecord(state.wealth) + "\r\n");

@@ -73,7 +73,7 @@ TEST(ScreenDescriber, TellsTheBriefingInReadingOrder) {
 
 // "Plan row 2: wall down 1, stone 7 to 14." as the twenty signs' names, blank for open.
 std::vector<std::string> planRowNames(const std::string& line) {
-    std::vector<std::string> names(panelColumns);
+    std::vector<std::string> names(panelPlanColumns);
     const std::string runs = line.substr(line.find(": ") + 2, line.size() - line.find(": ") - 3);
     if (runs == "open") {
         return names;
@@ -99,7 +99,7 @@ TEST(ScreenDescriber, TellsANewSiteItsTitleFiguresAndPlanSignBySign) {
         return line.starts_with("Expedition ");
     });
     ASSERT_NE(start, said.end());
-    ASSERT_GE(said.end() - start, 2 + 1 + panelRows + 1);
+    ASSERT_GE(said.end() - start, 2 + 1 + panelPlanRows + 1);
     EXPECT_EQ(*start,
               "Expedition " + shownText(g, 18, 66, 69) + ": " + shownText(g, 2, 40, 78) + ".");
     EXPECT_EQ(start[1], "Money left " + figure(g, moneyPlace) + ". Position " +
@@ -108,12 +108,12 @@ TEST(ScreenDescriber, TellsANewSiteItsTitleFiguresAndPlanSignBySign) {
                             shownText(g, readoutDownRow, readoutColumn, readoutColumn + 2) +
                             " feet down.");
     int marks = 0;
-    for (int row = 1; row <= panelRows; ++row) {
+    for (int row = 1; row <= panelPlanRows; ++row) {
         const std::string& line = start[2 + row];
         ASSERT_TRUE(line.starts_with("Plan row " + std::to_string(row) + ": ")) << line;
         const std::vector<std::string> names = planRowNames(line);
-        for (int sign = 1; sign <= panelColumns; ++sign) {
-            const char shown = g.screenText(panelTop + row - 1, panelLeft + sign - 1, 1)[0];
+        for (int sign = 1; sign <= panelPlanColumns; ++sign) {
+            const char shown = g.screenText(panelPlanTop + row - 1, panelPlanLeft + sign - 1, 1)[0];
             marks += shown == planMark ? 1 : 0;
             EXPECT_EQ(names[static_cast<std::size_t>(sign - 1)],
                       shown == ' ' ? "" : planSignName(shown))
@@ -121,10 +121,10 @@ TEST(ScreenDescriber, TellsANewSiteItsTitleFiguresAndPlanSignBySign) {
         }
     }
     EXPECT_EQ(marks, 1);
-    EXPECT_TRUE(start[3 + panelRows].starts_with(
+    EXPECT_TRUE(start[3 + panelPlanRows].starts_with(
         "The x is on plan row " + std::to_string(g.game.state.markRowOffset) + ", sign " +
         std::to_string(g.game.state.markColumnOffset + 1) + " from the left: "))
-        << start[3 + panelRows];
+        << start[3 + panelPlanRows];
 }
 
 // Every place the game can give the treasure: the x's sentence names the building's row and

@@ -167,9 +167,7 @@ TEST_P(BadSiteFiles, StopTheProgramWithTheReport) {
         fixture.folder.writeFile(bad.name, bad.bytes);
     }
     fixture.device.answer("x");
-    const auto status = fixture.run();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(fixture.run(), endedWith(1));
     EXPECT_EQ(fixture.game.stopReason.substr(0, bad.message.size() + 1), bad.message + " ");
 }
 

@@ -42,6 +42,30 @@ TEST(VisualBell, EveryToneAndBeepSoundsAndFlashesTheScreen) {
                                              "settle"}));
 }
 
+// The page's settings change as the game goes: each tone follows them as they stand then, and
+// a muted sound still lets go of its device when its turn comes.
+TEST(SpeakerSettings, AreReadAgainAtEveryTone) {
+    std::vector<std::string> log;
+    bool muted = false;
+    bool flashing = false;
+    VisualBell speaker(
+        std::make_unique<MuteSpeaker>(std::make_unique<LoggingSpeaker>(log),
+                                      [&muted] { return muted; }),
+        [&log] { log.push_back("flash"); }, [&flashing] { return flashing; });
+    speaker.startTone(440, 1ms);
+    muted = true;
+    flashing = true;
+    speaker.beep();
+    speaker.startTone(880, 1ms);
+    speaker.silence();
+    EXPECT_EQ(speaker.settle(), std::chrono::microseconds(5ms));
+    muted = false;
+    flashing = false;
+    speaker.beep();
+    EXPECT_EQ(log, (std::vector<std::string>{"tone 440 1000", "flash", "flash", "silence", "settle",
+                                             "beep"}));
+}
+
 // The console still waits for each tone to end before the next, so the game keeps its pace.
 TEST(MuteSpeaker, TonesAreSilentButTimedAsBefore) {
     const auto playTwoTones = [](Speaker* speaker) {

@@ -6,15 +6,15 @@
 namespace vorna {
 namespace {
 
-TEST(EscapeDelay, EscDelayFromTheEnvironmentOrTwentyFiveMilliseconds) {
+TEST(EscapeDelay, EscDelayFromTheEnvironmentOr200Milliseconds) {
     struct DelayCase {
         const char* escDelay;
         int delayMs;
     };
     const std::vector<DelayCase> cases = {
-        {nullptr, 25}, {"", 25},    {"100", 100},        {"0", 0},     {"10000", 10000},
-        {"10001", 25}, {"-5", 25},  {"+5", 25},          {"12ms", 25}, {" 50", 25},
-        {"abc", 25},   {"1.5", 25}, {"99999999999", 25},
+        {nullptr, 200}, {"", 200},    {"100", 100},         {"0", 0},      {"10000", 10000},
+        {"10001", 200}, {"-5", 200},  {"+5", 200},          {"12ms", 200}, {" 50", 200},
+        {"abc", 200},   {"1.5", 200}, {"99999999999", 200},
     };
     for (const DelayCase& entry : cases) {
         EXPECT_EQ(escapeDelayFrom(entry.escDelay), entry.delayMs)

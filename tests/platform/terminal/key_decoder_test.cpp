@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,17 @@ TEST(KeyDecoder, EscapeSequencesForAltAndEscAlone) {
          {extended(ScanCode::alt0)}},
         {"\x1b", true, {control(ControlCode::escape)}},
         {"x\x1bx", false, {character('x'), extended(ScanCode::altX)}},
+        // Two Escs that come together are two Escs, as three are three.
+        {"\x1b\x1b", true, {control(ControlCode::escape), control(ControlCode::escape)}},
+        {"\x1b\x1b\x1b",
+         true,
+         {control(ControlCode::escape), control(ControlCode::escape),
+          control(ControlCode::escape)}},
+        {"\x1b\x1bx", false, {control(ControlCode::escape), extended(ScanCode::altX)}},
         // Alt with keys that have no PC form gives nothing: no stray Esc reaches the game.
-        {"\x1b\x1b", true, {}},
         {"\x1b\x1bOA", false, {}},
+        {"\x1b\x1b[A", false, {}},
+        {"\x1b\x1b[1;5D", false, {}},
         {"\x1b-", false, {}},
         {"\x1b\r", false, {}},
         {"\x1b\x7f", false, {}},
@@ -200,8 +209,6 @@ TEST(KeyDecoder, EscapeSequencesOfTheXtermKind) {
         {"[23~", extended(ScanCode::f11)},
         {"[24~", extended(ScanCode::f12)},
         {"[Z", extended(ScanCode::shiftTab)},
-        {"Op", character('0')},
-        {"Oy", character('9')},
         {"OM", control(ControlCode::enter)},
         {"Ok", character('+')},
         {"[1;3A", std::nullopt},
@@ -217,6 +224,69 @@ TEST(KeyDecoder, EscapeSequencesOfTheXtermKind) {
         EXPECT_FALSE(decoder.holdsEscape()) << c.bytes;
         EXPECT_EQ(forms, c.form ? Forms{*c.form} : Forms{}) << c.bytes;
     }
+}
+
+// The keypad in application mode sends "ESC O" and a letter for each key whatever NumLock says
+// (rxvt-unicode, st, mlterm): its keys move as the PC's keypad without NumLock, or type what
+// they carry where the game reads a number; by their place on the keypad, even where the
+// description names them otherwise (vt100's ka1 is "ESC O q", the keypad's 1).
+TEST(KeyDecoder, TheKeypadMovesOrTypesItsDigitsAsTheGameAsks) {
+    struct KeypadCase {
+        char final;
+        std::optional<KeyEvent> moving;
+        KeyEvent typing;
+    };
+    const KeypadCase cases[] = {
+        {'x', extended(ScanCode::up), character('8')},
+        {'r', extended(ScanCode::down), character('2')},
+        {'t', extended(ScanCode::left), character('4')},
+        {'v', extended(ScanCode::right), character('6')},
+        {'w', extended(ScanCode::home), character('7')},
+        {'q', extended(ScanCode::end), character('1')},
+        {'y', extended(ScanCode::pageUp), character('9')},
+        {'s', extended(ScanCode::pageDown), character('3')},
+        {'p', extended(ScanCode::insert), character('0')},
+        {'n', extended(ScanCode::del), character('.')},
+        {'u', std::nullopt, character('5')},
+        {'M', control(ControlCode::enter), control(ControlCode::enter)},
+        {'m', character('-'), character('-')},
+    };
+    const std::map<std::string, std::string> vt100 = {{"ka1", "\x1bOq"}, {"kf5", "\x1bOt"}};
+    const auto vt100Keys = terminalKeyStrings([&](const char* name) {
+        const auto found = vt100.find(name);
+        return found == vt100.end() ? std::string() : found->second;
+    });
+    for (const KeypadCase& entry : cases) {
+        const std::string bytes = std::string("\x1bO") + entry.final;
+        const Forms moving = entry.moving ? Forms{*entry.moving} : Forms{};
+        for (KeyDecoder decoder : {KeyDecoder(), KeyDecoder(vt100Keys)}) {
+            EXPECT_EQ(decode(decoder, {bytes}), moving) << bytes;
+            decoder.setKeypad(Keypad::asNumLockOn);
+            EXPECT_EQ(decode(decoder, {bytes}), Forms{entry.typing}) << bytes;
+        }
+    }
+}
+
+// Text pasted between the brackets of a bracketed paste is dropped, however the reads split it;
+// what is typed after it counts.
+TEST(KeyDecoder, PastedTextIsDropped) {
+    const std::vector<std::vector<std::string>> pastes = {
+        {"\x1b[200~this is a step\x1b[201~"},
+        {"\x1b[200~st", "p\r\x1b[A", "\x1b\x1b", "t\x1b[20", "1~"},
+        {"\x1b[20", "0~sss\x1b", "[201~"},
+        {"\x1b[200~\x1b[201", "~"},
+    };
+    for (const auto& reads : pastes) {
+        KeyDecoder decoder;
+        std::vector<std::string> withKey = reads;
+        withKey.push_back("p");
+        EXPECT_EQ(decode(decoder, withKey), Forms{character('p')}) << reads.front();
+        EXPECT_FALSE(decoder.holdsEscape());
+    }
+    // A paste not yet ended keeps dropping, even past an escape wait.
+    KeyDecoder decoder;
+    EXPECT_EQ(decode(decoder, {"\x1b[200~tt", "\x1b"}, true), Forms{});
+    EXPECT_EQ(decode(decoder, {"[201~s"}), Forms{character('s')});
 }
 
 TEST(KeyDecoder, MouseReportsAreNoKeys) {

@@ -1,9 +1,10 @@
+#include "platform/cp437.h"
 #include "platform/window/font_reader.h"
 #include "platform/window/glyphs.h"
+#include "tests/support/window_image.h"
 
 #include <algorithm>
 #include <bit>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -14,38 +15,18 @@
 namespace vorna {
 namespace {
 
-std::string fileBytes(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-// The fonts the game's table was made from, best first: FullGreek-VGA16, Uni2-VGA16, Unifont.
-std::vector<FontGlyphs> systemFonts() {
-    std::vector<FontGlyphs> chain;
-    for (const char* file : {VORNA_GLYPH_FONTS}) {
-        chain.push_back(readFont(fileBytes(file)));
+// The table against the VGA's own font file, read by the test itself.
+TEST(GlyphTable, EveryByteIsTheVgaFontsGlyphDotByDot) {
+    const auto font = testing::readVgaFontFile();
+    if (!font) {
+        GTEST_SKIP() << testing::vgaFontFile << " cannot be read (package console-data)";
     }
-    return chain;
-}
-
-TEST(GlyphTable, EveryByteHasTheGlyphItsFontsGive) {
-    const std::vector<FontGlyphs> fonts = systemFonts();
-    ASSERT_EQ(fonts.size(), 3u);
-    for (const FontGlyphs& font : fonts) {
-        ASSERT_TRUE(font.problems.empty()) << font.problems.front();
-    }
-    const GlyphChoices choices = chooseGlyphs(fonts);
-    ASSERT_TRUE(choices.problems.empty()) << choices.problems.front();
     for (int byte = 0; byte < 256; ++byte) {
-        EXPECT_EQ(pcGlyphs()[byte], choices.bytes[byte].glyph) << "byte " << byte;
+        for (int row = 0; row < glyphHeightPx; ++row) {
+            EXPECT_EQ(pcGlyphs()[byte][row], (*font)[byte][row])
+                << "byte " << byte << ", row " << row;
+        }
     }
-    // Every font is in use: the VGA font's letters and lines, Uni2-VGA16's a with ring, which
-    // the first lacks, and Unifont's pointer right, which both console fonts lack.
-    EXPECT_EQ(choices.bytes['A'].font, 0u);
-    EXPECT_NE(pcGlyphs()['A'], fonts[2].narrow.at(U'A'));
-    EXPECT_EQ(choices.bytes[205].font, 0u);
-    EXPECT_EQ(choices.bytes[134].font, 1u);
-    EXPECT_EQ(choices.bytes[16].font, 2u);
 }
 
 bool isBlank(const Glyph& glyph) {
@@ -121,8 +102,8 @@ struct ShapeCase {
 TEST(GlyphTable, BlocksHaveTheirExactShapes) {
     const ShapeCase cases[] = {
         {219, rowsOf(0xFF, 0xFF)}, // full block
-        {220, rowsOf(0x00, 0xFF)}, // lower half
-        // The upper half, as the VGA draws it: seven rows, the eighth left open.
+        // The halves as the VGA draws them: the upper seven rows, the lower nine.
+        {220, Glyph{0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {223, Glyph{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {221, rowsOf(0xF0, 0xF0)}, // left half
         {222, rowsOf(0x0F, 0x0F)}, // right half
@@ -286,6 +267,35 @@ TEST(FontReader, EitherKindOfFontIsReadByItsBytes) {
     table.resize(table.size() + 255, glyphEnd);
     EXPECT_EQ(readFont(psf1Font(0x02, 16, table, {glyph})).narrow.at(U'A'), glyph);
     EXPECT_EQ(readFont("0041:18181818181818183C3C3C3C3C3C3C3C\n").narrow.at(U'A'), glyph);
+}
+
+TEST(FontReader, AFontInThePcsByteOrderIsTakenAsItsUnicodeTableAgrees) {
+    // Glyph n draws byte n and its table says so, 0 named as the space's blank; then the same
+    // glyphs with the table's names for 65 and 66 swapped, as in a font of another order.
+    std::vector<Glyph> glyphs(256);
+    std::vector<std::uint16_t> table;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != 0 && byte != ' ' && byte != 255) {
+            glyphs[byte] =
+                Glyph{static_cast<std::uint8_t>(byte), 0x01, static_cast<std::uint8_t>(byte >> 4)};
+        }
+        table.push_back(byte == 0 ? 0x2008
+                                  : static_cast<std::uint16_t>(
+                                        cp437ToUnicode(static_cast<std::uint8_t>(byte))));
+        table.push_back(glyphEnd);
+    }
+    const GlyphChoices taken = glyphsInByteOrder(readPsf1Font(psf1Font(0x02, 16, table, glyphs)));
+    ASSERT_TRUE(taken.problems.empty()) << taken.problems.front();
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(taken.bytes[byte].glyph, glyphs[byte]) << byte;
+    }
+    std::swap(table[2 * 'A'], table[2 * 'B']);
+    const GlyphChoices refused = glyphsInByteOrder(readPsf1Font(psf1Font(0x02, 16, table, glyphs)));
+    EXPECT_EQ(
+        refused.problems,
+        (std::vector<std::string>{
+            "byte 65 is glyph 65, but the Unicode table gives U+0041 another glyph or none",
+            "byte 66 is glyph 66, but the Unicode table gives U+0042 another glyph or none"}));
 }
 
 } // namespace

@@ -105,8 +105,8 @@ TEST_F(WindowDevice, ADoubleLineCornerShowsItsTwoStrokesDotByDot) {
     EXPECT_EQ(window_->nextKey(0ms), std::nullopt);
     // The VGA's corner, its ninth column repeating the eighth so that the line runs on.
     const char* const dots[cellHeightPx] = {
-        ".........", ".........", ".........", ".........", ".........", ".........",
-        "..#######", "..##.....", "..##.####", "..##.##..", "..##.##..", "..##.##..",
+        ".........", ".........", ".........", ".........", ".........", "..#######",
+        "..##.....", "..##.####", "..##.##..", "..##.##..", "..##.##..", "..##.##..",
         "..##.##..", "..##.##..", "..##.##..", "..##.##..",
     };
     const testing::WindowImage image = shown();

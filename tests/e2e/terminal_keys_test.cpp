@@ -1,0 +1,223 @@
+// The terminal test card on a pseudo-terminal, as terminal emulators run it: the bytes each
+// emulator sends for its keys, a slow link that splits them, a paste, a terminal larger than any
+// real one, and no controlling terminal; the PC forms the card received.
+
+#include "console/devices.h"
+#include "tests/e2e/pty_process.h"
+#include "tests/support/game_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vorna::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How the card records a form: "c 27" for a character, "e 72" for an extended key.
+std::string recorded(KeyEvent key) {
+    return (key.kind == KeyEvent::Kind::extended ? "e " : "c ") + std::to_string(key.code);
+}
+std::string recorded(ScanCode code) {
+    return recorded(KeyEvent::extended(code));
+}
+
+const std::string escape = recorded(KeyEvent::control(ControlCode::escape));
+
+// The card on a terminal of its own, recording the keys it gets in a file.
+class CardOnPty : public ::testing::Test {
+protected:
+    void start(const std::string& term, PtyProcess::Options options = {}) {
+        // Where the card runs as another user, that user writes its record.
+        ::chmod(folder_.path().c_str(), 0777);
+        options.environment.emplace("TERM", term);
+        options.environment.emplace("LANG", "C.UTF-8");
+        options.environment.emplace("ESCDELAY", std::nullopt);
+        card_.emplace(std::vector<std::string>{VORNA_TERMINAL_CARD, keysFile().string()}, options);
+        ASSERT_TRUE(waitUntil([&] { return card_->output().find("READY") != std::string::npos; }))
+            << "the card never showed";
+    }
+
+    std::filesystem::path keysFile() const { return folder_.path() / "keys"; }
+
+    // The keys recorded so far, as "c 27" and "e 72".
+    std::vector<std::string> keys() const {
+        std::ifstream in(keysFile());
+        std::string line;
+        std::getline(in, line); // its pid
+        std::vector<std::string> forms;
+        std::string kind;
+        std::string code;
+        std::string time;
+        while (in >> kind >> code >> time) {
+            forms.push_back(kind + " " + code);
+        }
+        return forms;
+    }
+
+    // Reads the card's output until `done` holds or five seconds have passed.
+    template <typename Condition> bool waitUntil(Condition done) {
+        for (int step = 0; step < 500; ++step) {
+            if (done()) {
+                return true;
+            }
+            card_->readFor(10ms);
+        }
+        return done();
+    }
+
+    // Sends each step's bytes, and waits until the card has recorded `expected`.
+    bool sendAndExpect(const std::vector<std::string>& steps,
+                       const std::vector<std::string>& expected) {
+        for (const std::string& step : steps) {
+            card_->send(step);
+        }
+        waitUntil([&] { return keys().size() >= expected.size(); });
+        // Nothing more comes of them.
+        card_->readFor(300ms);
+        return keys() == expected;
+    }
+
+    void quit() {
+        card_->send("q");
+        EXPECT_EQ(card_->waitForExit(), 0);
+    }
+
+    vorna::testing::TemporaryFolder folder_;
+    std::optional<PtyProcess> card_;
+};
+
+// What one emulator sends for the keypad's arrows and editing keys without NumLock, each
+// followed by the same keys from the keypad of an emulator in application mode, which sends the
+// same whatever NumLock says.
+struct KeypadCase {
+    const char* name;
+    const char* term;
+    std::vector<std::string> bytes; // Up, Down, Left, Right, Home, End, PgUp, PgDn
+};
+
+void PrintTo(const KeypadCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class KeypadOnPty : public CardOnPty, public ::testing::WithParamInterface<KeypadCase> {};
+
+TEST_P(KeypadOnPty, TheKeypadMovesAsThePcsDoesWithoutNumLock) {
+    start(GetParam().term);
+    const std::vector<std::string> expected = {
+        recorded(ScanCode::up),     recorded(ScanCode::down),    recorded(ScanCode::left),
+        recorded(ScanCode::right),  recorded(ScanCode::home),    recorded(ScanCode::end),
+        recorded(ScanCode::pageUp), recorded(ScanCode::pageDown)};
+    // One key to a read, as a player presses them.
+    for (std::size_t key = 0; key < expected.size(); ++key) {
+        card_->send(GetParam().bytes[key]);
+        ASSERT_TRUE(waitUntil([&] { return keys().size() > key; })) << key;
+    }
+    EXPECT_EQ(keys(), expected);
+    quit();
+}
+
+// Application keypad mode, which the card asks for as every program driven by the description
+// does; the VT100's keypad, which those emulators follow there.
+const std::vector<std::string> applicationKeypad = {"\x1bOx", "\x1bOr", "\x1bOt", "\x1bOv",
+                                                    "\x1bOw", "\x1bOq", "\x1bOy", "\x1bOs"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, KeypadOnPty,
+    ::testing::Values(
+        KeypadCase{"RxvtUnicode", "rxvt-unicode", applicationKeypad},
+        KeypadCase{"St", "xterm-256color", applicationKeypad},
+        KeypadCase{"Mlterm", "xterm", applicationKeypad},
+        // rxvt-unicode outside application mode, and xterm, whose keypad follows NumLock.
+        KeypadCase{
+            "RxvtUnicodeNumeric",
+            "rxvt-unicode",
+            {"\x1b[A", "\x1b[B", "\x1b[D", "\x1b[C", "\x1b[7~", "\x1b[8~", "\x1b[5~", "\x1b[6~"}},
+        KeypadCase{
+            "Xterm",
+            "xterm-256color",
+            {"\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1bOH", "\x1bOF", "\x1b[5~", "\x1b[6~"}},
+        // The vt100 description names the keypad's 1 (ESC O q) ka1, its top left key.
+        KeypadCase{"Vt100Description", "vt100", applicationKeypad}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CardOnPty, TwoEscsThatComeTogetherAreTwoEscs) {
+    start("xterm-256color");
+    EXPECT_TRUE(sendAndExpect({"\x1b\x1b"}, {escape, escape})) << ::testing::PrintToString(keys());
+    quit();
+}
+
+// A slow link delivers an arrow's Esc 150 ms before the rest: still the arrow, and no Esc, which
+// would end the game; an Esc alone still comes once the wait is over.
+TEST_F(CardOnPty, AnArrowSplitByASlowLinkStaysAnArrow) {
+    start("xterm-256color");
+    card_->send("\x1b");
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(sendAndExpect({"[C"}, {recorded(ScanCode::right)}))
+        << ::testing::PrintToString(keys());
+    card_->send("\x1b");
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(sendAndExpect({"OA"}, {recorded(ScanCode::right), recorded(ScanCode::up)}))
+        << ::testing::PrintToString(keys());
+    EXPECT_TRUE(
+        sendAndExpect({"\x1b"}, {recorded(ScanCode::right), recorded(ScanCode::up), escape}))
+        << ::testing::PrintToString(keys());
+    quit();
+}
+
+// The card asks for bracketed paste, drops what is pasted, and turns it off again at the end.
+TEST_F(CardOnPty, PastedTextIsDroppedAndBracketedPasteEndsWithTheCard) {
+    start("xterm-256color");
+    EXPECT_NE(card_->output().find("\x1b[?2004h"), std::string::npos);
+    EXPECT_TRUE(sendAndExpect({"\x1b[200~this is a step", "\r\x1b[A ppp\x1b[201~", "a"},
+                              {recorded(KeyEvent::character('a'))}))
+        << ::testing::PrintToString(keys());
+    quit();
+    const std::string& output = card_->output();
+    EXPECT_GT(output.rfind("\x1b[?2004l"), output.rfind("\x1b[?2004h"));
+}
+
+// A terminal that reports a size beyond any real one is taken as the largest real one: the card
+// draws on, reads keys and ends as it should.
+TEST_F(CardOnPty, ASizeBeyondAnyRealTerminalIsTakenAsTheLargest) {
+    start("xterm-256color");
+    card_->resize(65535, 65535);
+    card_->readFor(500ms);
+    EXPECT_TRUE(sendAndExpect({"a"}, {recorded(KeyEvent::character('a'))}));
+    quit();
+}
+
+// Without a controlling terminal (su USER -c, setsid), the card plays on its standard input and
+// output, which are the terminal, though it may not open the terminal by its name.
+TEST_F(CardOnPty, WithoutAControllingTerminalItPlaysOnItsStandardInputAndOutput) {
+    PtyProcess::Options options;
+    options.controllingTerminal = false;
+    if (::geteuid() == 0) {
+        // Root may open any terminal by its name; another user may not.
+        options.user = 65534;
+        const int status = vorna::testing::inChild([&] {
+            return ::setgid(*options.user) == 0 && ::setuid(*options.user) == 0 &&
+                           ::access(VORNA_TERMINAL_CARD, X_OK) == 0
+                       ? 0
+                       : 1;
+        });
+        if (status != 0) {
+            GTEST_SKIP() << "another user cannot run the card from this build tree";
+        }
+    }
+    start("xterm-256color", options);
+    EXPECT_TRUE(sendAndExpect({"\x1b[A", "z"},
+                              {recorded(ScanCode::up), recorded(KeyEvent::character('z'))}));
+    quit();
+    EXPECT_NE(card_->output().find("\x1b[?1049l"), std::string::npos) << "not given back";
+}
+
+} // namespace
+} // namespace vorna::e2e
