@@ -28,7 +28,13 @@ const std::array<BackEnd, 2> table = {{
         .display = Options::DisplayKind::terminal,
         .name = "terminal",
         .optionHelp = "      --terminal     play in the terminal the game was started from\n",
-        .ownOptionsHelp = "",
+        .ownOptionsHelp =
+            "      --screen-reader\n"
+            "                     play in the terminal as a transcript for a screen reader:\n"
+            "                     plain lines in its normal screen, in words, each new\n"
+            "                     screen once and after each key what it changed; F1 to F4\n"
+            "                     say the help, the figures, the plan and the squares\n"
+            "                     around the marker\n",
         .choiceHelp =
             "in the terminal it was started from, even with its input or output redirected",
         .lackedHelp = "terminal",
