@@ -1,6 +1,5 @@
 #include "game/site/screen_describer.h"
 
-#include "console/rounding.h"
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
 #include "game/site/help_text.h"
@@ -187,36 +186,24 @@ std::string rangeText(std::string_view what, int first, int last) {
                          : plural + " " + std::to_string(first) + " to " + std::to_string(last);
 }
 
-struct MarkerSquare {
-    int row;
-    int column;
+struct Arrow {
+    ScanCode code;
+    std::string_view name;
 };
 
-MarkerSquare markerSquareOf(const GameState& state) {
-    return {roundToInt(state.viewRow) + markerRowOffset,
-            roundToInt(state.viewColumn) + markerColumnOffset};
-}
+constexpr std::array<Arrow, 4> arrows = {{
+    {ScanCode::up, "Up"},
+    {ScanCode::down, "Down"},
+    {ScanCode::left, "Left"},
+    {ScanCode::right, "Right"},
+}};
 
-bool isArrow(const KeyEvent& key) {
-    if (key.kind != KeyEvent::Kind::extended) {
-        return false;
-    }
-    const auto code = static_cast<ScanCode>(key.code);
-    return code == ScanCode::up || code == ScanCode::down || code == ScanCode::left ||
-           code == ScanCode::right;
-}
-
-std::string_view arrowName(const KeyEvent& key) {
-    switch (static_cast<ScanCode>(key.code)) {
-    case ScanCode::up:
-        return "Up";
-    case ScanCode::down:
-        return "Down";
-    case ScanCode::left:
-        return "Left";
-    default:
-        return "Right";
-    }
+// The arrow a key is, if it is one.
+const Arrow* arrowOf(const KeyEvent& key) {
+    const auto found = std::find_if(arrows.begin(), arrows.end(), [&](const Arrow& arrow) {
+        return key == KeyEvent::extended(arrow.code);
+    });
+    return found == arrows.end() ? nullptr : &*found;
 }
 
 // A letter key in either case.
@@ -338,10 +325,10 @@ void ScreenDescriber::tellKey(const PendingKey& key) {
 
 void ScreenDescriber::tellCommand(const PendingKey& key) {
     const Figures now = figures();
-    if (isArrow(key.key)) {
+    if (const Arrow* arrow = arrowOf(key.key)) {
         // A move changes the readout; one that would leave the dig area is refused.
         if (now.across == key.before.across && now.down == key.before.down) {
-            say(std::string(arrowName(key.key)) + " refused: the edge of the dig area.");
+            say(std::string(arrow->name) + " refused: the edge of the dig area.");
             return;
         }
         std::vector<std::string> moved;
@@ -548,13 +535,13 @@ std::vector<std::string> ScreenDescriber::planLines() const {
 }
 
 std::string ScreenDescriber::markerSquareName() const {
-    const MarkerSquare marker = markerSquareOf(game_->state);
+    const GridSquare marker = markerSquare(game_->state);
     return siteSignName(game_->siteGrid.surface(marker.row, marker.column));
 }
 
 std::string ScreenDescriber::squaresAround(int firstRow, int lastRow, int firstColumn,
                                            int lastColumn) const {
-    const MarkerSquare marker = markerSquareOf(game_->state);
+    const GridSquare marker = markerSquare(game_->state);
     const auto nameAt = [&](int rows, int columns) {
         return siteSignName(game_->siteGrid.surface(marker.row + rows, marker.column + columns));
     };

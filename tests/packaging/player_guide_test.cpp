@@ -170,16 +170,38 @@ void forSampleExpeditions(const std::function<void(GameFixture&)>& body) {
     }
 }
 
-const std::vector<PlanRows>& shippedPlans() {
-    static const std::vector<PlanRows> plans = [] {
-        std::vector<PlanRows> all;
+// The buried plans and the panel plans of the shipped sites, as the game reads them.
+struct ShippedSite {
+    PlanRows plan;
+    std::array<std::string, panelPlanRows + 1> panel; // rows 1 to 5
+};
+
+const std::vector<ShippedSite>& shippedSites() {
+    static const std::vector<ShippedSite> sites = [] {
+        std::vector<ShippedSite> all;
         GameFixture fixture;
         fixture.useShippedData();
         startProgram(fixture.game);
         for (int site = 1; site <= lastExpedition; ++site) {
             fixture.game.state.expedition = static_cast<float>(site);
             beginExpedition(fixture.game);
-            all.push_back(planOf(fixture.game));
+            ShippedSite shipped{planOf(fixture.game), {}};
+            for (int row = 1; row <= panelPlanRows; ++row) {
+                shipped.panel[static_cast<std::size_t>(row)] =
+                    fixture.game.siteLines[static_cast<std::size_t>(panelPlanTop + row - 1)];
+            }
+            all.push_back(shipped);
+        }
+        return all;
+    }();
+    return sites;
+}
+
+const std::vector<PlanRows>& shippedPlans() {
+    static const std::vector<PlanRows> plans = [] {
+        std::vector<PlanRows> all;
+        for (const ShippedSite& site : shippedSites()) {
+            all.push_back(site.plan);
         }
         return all;
     }();
@@ -455,34 +477,6 @@ bool isWall(char sign) {
 // A plan's sign at its row (1 to 10) and column (1 to 40); a blank beyond what the row holds.
 char signAt(const PlanRows& plan, int row, int column) {
     return planSignAt(plan, 0, 1, row, column);
-}
-
-// The buried plans and the panel plans of the shipped sites, with the template they are shown
-// on.
-struct ShippedSite {
-    PlanRows plan;
-    std::array<std::string, panelPlanRows + 1> panel; // rows 1 to 5
-};
-
-const std::vector<ShippedSite>& shippedSites() {
-    static const std::vector<ShippedSite> sites = [] {
-        std::vector<ShippedSite> all;
-        GameFixture fixture;
-        fixture.useShippedData();
-        startProgram(fixture.game);
-        for (int site = 1; site <= lastExpedition; ++site) {
-            fixture.game.state.expedition = static_cast<float>(site);
-            beginExpedition(fixture.game);
-            ShippedSite shipped{planOf(fixture.game), {}};
-            for (int row = 1; row <= panelPlanRows; ++row) {
-                shipped.panel[static_cast<std::size_t>(row)] =
-                    fixture.game.siteLines[static_cast<std::size_t>(panelPlanTop + row - 1)];
-            }
-            all.push_back(shipped);
-        }
-        return all;
-    }();
-    return sites;
 }
 
 // A pair of trenches 40 squares apart: of the first, only its last square is still in the
