@@ -67,7 +67,7 @@ std::string upper(std::string text) {
     return text;
 }
 
-// Code page 437 signs, named where a glyph would hide them: the legend of the box.
+// The signs of the box's legend, in code page 437.
 constexpr char undug[] = "\xB0";
 constexpr char outside[] = "\xB1";
 constexpr char datum[] = "\x7F";
@@ -153,11 +153,11 @@ std::vector<std::string> spokenHelp(HelpPhase phase) {
             "F2 says the figures, F3 the plan, F4 the squares around the marker, F1 this help.",
             "A tool says what it uncovered square by square, left or right of the marker and "
             "above or below it, then what lies elsewhere.",
-            "Squares: undug, outside the dig area, open ground, probe mark, datum mark; wall for "
-            "a thick wall, and upper, lower, left and right half wall; inner wall across or "
-            "down, inner corners and junctions for the double walls; low wall for the single "
-            "lines; column, stone, standing stone, steps, statue, fountain, pier, jar, "
-            "furnishing.",
+            "The squares are said by name: undug; outside, beyond the dig area; open ground; "
+            "probe mark; datum mark; wall, a thick one, and upper, lower, left and right half "
+            "wall; inner wall across or down, and the inner corners and junctions of the double "
+            "walls; low wall, corner and junction for the single lines; column, stone, standing "
+            "stone, steps, statue, fountain, pier, jar, furnishing.",
             "On the plan the lines are walls, across or down, with their corners and "
             "junctions; its x marks the treasure within a square or two."};
     case HelpPhase::find:
