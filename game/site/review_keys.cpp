@@ -43,7 +43,9 @@ Screen withHelpBox(const Screen& screen, HelpPhase phase) {
         inner = std::max(inner, line.size());
     }
     // Two blanks on each side inside the frame, a blank row under the top and over the bottom.
-    const std::size_t width = inner + 6;
+    std::size_t width = inner + 6;
+    // As wide on either side of it: the screen's frame shows alike left and right.
+    width += (screenColumns - width) % 2;
     std::vector<std::string> rows{frameRow(topLeft, help.title, topRight, width),
                                   std::string(1, down) + std::string(width - 2, ' ') + down};
     for (const std::string& line : help.lines) {
