@@ -156,7 +156,7 @@ std::vector<std::string> spokenHelp(HelpPhase phase) {
             "The squares are said by name: undug; outside, beyond the dig area; open ground; "
             "probe mark; datum mark; wall, a thick one, and upper, lower, left and right half "
             "wall; inner wall across or down, and the inner corners and junctions of the double "
-            "walls; low wall, corner and junction for the single lines; column, stone, standing "
+            "walls; low wall, corner and junction for the single lines; post, stone, standing "
             "stone, steps, statue, fountain, pier, jar, furnishing.",
             "On the plan the lines are walls, across or down, with their corners and "
             "junctions; its x marks the treasure within a square or two."};

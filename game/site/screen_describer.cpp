@@ -56,7 +56,7 @@ constexpr std::array<SignName, 46> signNames = {{
     {194, "low junction down", "junction down"},
     {193, "low junction up", "junction up"},
     {197, "low crossing", "crossing"},
-    {254, "column", {}},
+    {254, "post", {}},
     {178, "stone", {}},
     {15, "standing stone", {}},
     {240, "steps", {}},

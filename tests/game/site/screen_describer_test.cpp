@@ -179,7 +179,7 @@ std::vector<KeyTold> aDig() {
     const KeyEvent up = KeyEvent::extended(ScanCode::up);
     const KeyEvent down = KeyEvent::extended(ScanCode::down);
     const std::string trench = "Trench: outside 13 left to 4 left, wall 2 left, wall 1 right to 2 "
-                               "right, column 5 right, inner wall down 9 right; open ground "
+                               "right, post 5 right, inner wall down 9 right; open ground "
                                "elsewhere.";
     return {
         {right, {"6 feet across."}},
