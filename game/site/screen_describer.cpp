@@ -218,6 +218,7 @@ bool isControl(const KeyEvent& key, ControlCode code) {
 }
 
 constexpr std::string_view returnPrompt = "Hit any key to return to system";
+constexpr std::string_view nothingDone = "That key does nothing here. F1 says the keys.";
 
 } // namespace
 
@@ -276,8 +277,9 @@ void ScreenDescriber::keyTaken(const KeyEvent& key) {
         return;
     }
     catchUp();
-    if (phase_ == Phase::selectSite && isControl(key, ControlCode::enter)) {
-        lineEnded_ = true;
+    if (phase_ == Phase::selectSite) {
+        lineEnded_ = lineEnded_ || isControl(key, ControlCode::enter);
+        keyUntold_ = true;
     }
     pending_ = PendingKey{key, phase_, figures()};
 }
@@ -361,7 +363,7 @@ void ScreenDescriber::tellCommand(const PendingKey& key) {
     } else if (isControl(key.key, ControlCode::escape)) {
         return;
     } else {
-        say("That key does nothing here. F1 says the keys.");
+        say(nothingDone);
         return;
     }
     sayFiguresOf(now, &key.before);
@@ -617,6 +619,7 @@ void ScreenDescriber::tellPrompt() {
         promptEnd_ = cursor.column;
         typedTold_.clear();
         lineEnded_ = false;
+        keyUntold_ = false;
         told_ = true;
         return;
     }
@@ -629,7 +632,10 @@ void ScreenDescriber::tellPrompt() {
     if (typed != typedTold_) {
         say(typed.empty() ? "Typed nothing." : "Typed " + typed + ".");
         typedTold_ = typed;
+    } else if (keyUntold_) {
+        say(nothingDone);
     }
+    keyUntold_ = false;
 }
 
 void ScreenDescriber::tellReport() {

@@ -96,6 +96,8 @@ private:
     std::string promptText_;
     std::string typedTold_;
     bool lineEnded_ = false;
+    // A key was taken at the prompt since its line was last told.
+    bool keyUntold_ = false;
 };
 
 } // namespace vorna

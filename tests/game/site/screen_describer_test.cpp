@@ -318,10 +318,13 @@ TEST(ScreenDescriber, TellsTheSitePromptItsRefusalsAndWhatIsTyped) {
     again.device.answer("12\r");
     again.device.answer("7");
     again.device.answer("\b");
+    // A key the line editor does nothing with is said to do nothing.
+    again.device.answer(ScanCode::left);
     ASSERT_FALSE(again.run());
     EXPECT_EQ(toldFromThePrompt(again),
               (std::vector<std::string>{sitePrompt, "Typed 1.", "Typed 12.", sitePrompt, "Typed 7.",
-                                        "Typed nothing."}));
+                                        "Typed nothing.",
+                                        "That key does nothing here. F1 says the keys."}));
 }
 
 TEST(ScreenDescriber, TellsTheFatalReportAndABreak) {
