@@ -39,8 +39,9 @@ def start_game(game, data, faketime, frozen_at):
         shutil.copy(name, folder)
     environment = dict(os.environ, TERM='xterm-256color', LANG='C.UTF-8', LC_ALL='C.UTF-8')
     if faketime:
+        # A sanitizer build would refuse to start with a library preloaded before its runtime.
         environment.update(FAKETIME=frozen_at, FAKETIME_DONT_FAKE_MONOTONIC='1',
-                           LD_PRELOAD=faketime)
+                           LD_PRELOAD=faketime, ASAN_OPTIONS='verify_asan_link_order=0')
     command = [game, '--screen-reader', '--mute', '--folder=' + folder]
     return pty_game.PtyGame(command, environment), folder
 
@@ -77,6 +78,8 @@ def play_game(game_binary, data, faketime, frozen_at, finds_wanted, with_review)
             review_keys(player)
         finds = player.play_on(finds_wanted)
         status = game.wait()
+    except (transcript_player.GaveUp, TimeoutError) as failure:
+        raise Failure('%s; the game wrote last: %r' % (failure, bytes(game.output[-400:])))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     check(status == 0, 'the game ended with status %r' % status)
