@@ -31,10 +31,9 @@ const std::array<BackEnd, 2> table = {{
         .ownOptionsHelp =
             "      --screen-reader\n"
             "                     play in the terminal as a transcript for a screen reader:\n"
-            "                     plain lines in its normal screen, in words, each new\n"
-            "                     screen once and after each key what it changed; F1 to F4\n"
-            "                     say the help, the figures, the plan and the squares\n"
-            "                     around the marker\n",
+            "                     the game's screens and what each key changed as plain\n"
+            "                     lines of words in the terminal's normal screen, the\n"
+            "                     cursor after the newest\n",
         .choiceHelp =
             "in the terminal it was started from, even with its input or output redirected",
         .lackedHelp = "terminal",
@@ -46,13 +45,15 @@ const std::array<BackEnd, 2> table = {{
         .display = Options::DisplayKind::window,
         .name = "window",
         .optionHelp =
-            "      --window       play in a window of its own: the PC's screen, glyphs and\n"
-            "                     colours at 4:3 (F11 or Alt+Enter: full screen)\n",
+            "      --window       play in a window of its own, which shows the PC's text\n"
+            "                     screen as the VGA did; F11 or Alt+Enter switches between\n"
+            "                     the window and the full screen\n",
         .ownOptionsHelp =
             "      --fullscreen   start the window in the full screen\n"
             "      --scale=MODE   how the window scales the screen: fit (the default), at 4:3\n"
-            "                     as large as fits; integer, by whole factors across and down\n"
-            "                     (the pair nearest 4:3), so that every dot is as wide\n",
+            "                     as large as fits; integer, by whole factors across and down,\n"
+            "                     so that every dot is as wide as the next: the pair whose\n"
+            "                     shape is nearest 4:3 among those that fit\n",
         .choiceHelp = "in a window where there is a display (DISPLAY or WAYLAND_DISPLAY)",
         .lackedHelp = "display",
         .failuresHelp = "the window closed, the display gone away",

@@ -2,6 +2,7 @@
 #include "app/display_choice.h"
 #include "app/options.h"
 #include "app/player_folder.h"
+#include "app/recordings.h"
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "game/site/review_keys.h"
@@ -49,6 +50,63 @@ int printed(std::string_view text) {
     return 0;
 }
 
+// The game's own run on the devices, recorded as it goes; the recording is kept once it has run.
+struct GameRun {
+    int status = failureStatus;
+    std::string stopMessage;
+    // Why the run was cut short (a lost terminal, window or display), if it was.
+    std::string lostReason;
+    std::vector<std::string> recordingProblems;
+};
+
+GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
+                 vorna::Transcript* transcript, const std::filesystem::path& folder) {
+    const vorna::TemporaryFileHooks hooks{vorna::markForRemovalOnSignal,
+                                          vorna::unmarkForRemovalOnSignal};
+    // A game from a recording's seed: the time of day stands still at it.
+    std::optional<vorna::FixedTimeOfDay> seeded;
+    if (options.seed) {
+        seeded.emplace(devices.clock, *options.seed);
+    }
+    GameRun run;
+    // With --screen-reader the game is told in words on the devices' transcript. F1 and the review
+    // keys stand between the devices and the console, so that the game, and so its recording,
+    // never gets them: the help as sentences for a player who listens, otherwise as a box over
+    // the picture.
+    std::optional<vorna::ScreenDescriber> describer;
+    if (transcript != nullptr) {
+        describer.emplace(*transcript);
+    }
+    vorna::ReviewKeys reviewKeys(devices.display, devices.keyboard,
+                                 describer ? &*describer : nullptr);
+    vorna::Console console({reviewKeys, reviewKeys, devices.speaker,
+                            seeded ? static_cast<vorna::Clock&>(*seeded) : devices.clock});
+    vorna::Game game(console, folder);
+    // A signal that ends the game during a rewrite takes the temporary file with it.
+    game.channels.setTemporaryFileHooks(hooks);
+    // Whatever watches the run (its recording, a describer of the screen) joins these before the
+    // game starts; they outlive the game.
+    vorna::GameObservers observers;
+    vorna::RunRecording recording(options, devices.clock, folder, hooks);
+    observers.add(recording.observer());
+    observers.add(reviewKeys);
+    if (describer) {
+        observers.add(*describer);
+    }
+    vorna::watchGame(game, observers);
+    std::optional<int> ended;
+    try {
+        ended = vorna::runGame(game);
+        run.stopMessage = game.stopMessage;
+    } catch (const std::exception& error) {
+        // A lost terminal (DeviceLost) ends here too, from whatever the game was waiting for.
+        run.lostReason = error.what();
+    }
+    run.recordingProblems = recording.keep(game, ended);
+    run.status = ended.value_or(failureStatus);
+    return run;
+}
+
 int play(vorna::Options options) {
     // A transcript for a screen reader is the terminal's, wherever else the game would play.
     if (options.screenReader) {
@@ -61,56 +119,43 @@ int play(vorna::Options options) {
     }
     options.display = choice.display;
     std::filesystem::path folder;
+    std::unique_ptr<vorna::ReplaySource> replay;
     std::unique_ptr<vorna::DeviceSet> devices;
     // Armed before the player's folder is refreshed, so that a signal then takes the refresh's
     // temporary file with it; the display arms them again with what it gives back.
     vorna::armEndingSignals(nullptr);
     try {
         folder = vorna::gameFolderFor(options);
+        if (options.replay) {
+            replay = std::make_unique<vorna::ReplaySource>(*options.replay, folder);
+        }
         devices = vorna::makeDevices(options);
     } catch (const std::exception& error) {
         return fail(error.what());
     }
-    int status = failureStatus;
-    std::string stopMessage;
-    // Whatever watches the run (a recording, a describer of the screen) joins these before the
-    // game starts; they outlive the game.
-    vorna::GameObservers observers;
-    try {
-        // With --screen-reader the game is told in words on the devices' transcript. F1 and the
-        // review keys stand between the devices and the console, so that the game never gets
-        // them: the help as sentences for a player who listens, otherwise as a box over the
-        // picture.
-        const vorna::Devices played = devices->devices();
-        std::optional<vorna::ScreenDescriber> describer;
-        if (vorna::Transcript* transcript = devices->transcript()) {
-            describer.emplace(*transcript);
+    if (replay) {
+        try {
+            vorna::watchReplay(*replay, devices->devices());
+        } catch (const std::exception& error) {
+            devices->close();
+            return fail(error.what());
         }
-        vorna::ReviewKeys reviewKeys(played.display, played.keyboard,
-                                     describer ? &*describer : nullptr);
-        observers.add(reviewKeys);
-        if (describer) {
-            observers.add(*describer);
-        }
-        vorna::Console console({reviewKeys, reviewKeys, played.speaker, played.clock});
-        vorna::Game game(console, folder);
-        vorna::watchGame(game, observers);
-        // A signal that ends the game during a rewrite takes the temporary file with it.
-        game.channels.setTemporaryFileHooks(
-            {vorna::markForRemovalOnSignal, vorna::unmarkForRemovalOnSignal});
-        status = vorna::runGame(game);
-        stopMessage = game.stopMessage;
-    } catch (const std::exception& error) {
-        // A lost terminal (DeviceLost) ends here too, from whatever the game was waiting for.
         devices->close();
-        return fail(error.what());
+        return 0;
     }
+    const GameRun run = playGame(options, devices->devices(), devices->transcript(), folder);
     // Messages wait until the terminal is itself again, or they would land on the game's screen.
     devices->close();
-    if (!stopMessage.empty()) {
-        fail(stopMessage);
+    for (const std::string& problem : run.recordingProblems) {
+        fail(problem);
     }
-    return status;
+    if (!run.lostReason.empty()) {
+        return fail(run.lostReason);
+    }
+    if (!run.stopMessage.empty()) {
+        fail(run.stopMessage);
+    }
+    return run.status;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/back_ends.h"
+#include "game/replay/recording.h"
 
 #include <algorithm>
 #include <getopt.h>
@@ -25,6 +26,9 @@ enum LongOnly : int {
     fullScreenOption,
     scaleOption,
     screenReaderOption,
+    seedOption,
+    recordOption,
+    replayOption,
     firstBackEndOption,
 };
 
@@ -37,13 +41,16 @@ constexpr option fixedOptions[] = {
     {"fullscreen", no_argument, nullptr, fullScreenOption},
     {"scale", required_argument, nullptr, scaleOption},
     {"screen-reader", no_argument, nullptr, screenReaderOption},
+    {"seed", required_argument, nullptr, seedOption},
+    {"record", required_argument, nullptr, recordOption},
+    {"replay", required_argument, nullptr, replayOption},
 };
 
 constexpr std::string_view usageStart =
     R"(Usage: vorna [OPTION]...
 A treasure-excavation game for the PC text screen.
 
-  -h, --help         show this help and exit
+  -h, --help         show the usage and the game's keys, and exit
   -V, --version      show the version and exit
       --folder=DIR   play in DIR as it stands: its site files, template and
                      best-game file, with nothing copied into it
@@ -51,6 +58,34 @@ A treasure-excavation game for the PC text screen.
 
 constexpr std::string_view soundHelp = R"(      --mute         play no tones
       --visual-bell  flash the screen at every tone
+)";
+
+constexpr std::string_view recordingHelp =
+    R"(      --seed=S       play a new game from the seed S, the time of day in seconds
+                     since midnight that a recording's first line names: the
+                     same sites, plans and treasures again
+      --record=FILE  write the game's recording to FILE as well as to the
+                     recordings folder
+      --replay=FILE  watch the game recorded in FILE, on the display chosen as
+                     for a game; the best-game file is left as it is
+)";
+
+constexpr std::string_view recordingsHelp =
+    R"(Every game is recorded: the last 20 runs and the one that set the best result
+(best.vorna) are kept in recordings/ of the game's folder. A recording is a
+small text file: the program's version, the seed, the digest of the site files
+and the template, then each key the game took with the milliseconds since the
+one before (see the manual). It replays only on the files it was made with.
+)";
+
+constexpr std::string_view replayKeysHelp = R"(Keys while watching a recording:
+  Space        pause and go on
+  Right, Left  one key on, one key back (and pause)
+  Up, Down     faster, slower
+  Home, End    the start; the last screen of the game
+  B            show what lies beneath the site: the buried plan and the
+               treasure's square; B again hides it
+  Esc          stop watching
 )";
 
 constexpr std::string_view folderHelp =
@@ -131,15 +166,22 @@ std::string makeUsage() {
     for (const BackEnd& end : ends) {
         usage += end.ownOptionsHelp;
     }
+    usage += recordingHelp;
     usage += "\n";
     usage += folderHelp;
     usage +=
         filled("Without " + listed(options) + " the game plays " + choice + ", else it refuses.");
     usage += "\n";
+    usage += recordingsHelp;
+    usage += "\n";
     usage += keysHelp;
     usage += "\n";
+    usage += replayKeysHelp;
+    usage += "\n";
     usage += filled("Exit status: 0 after the closing screen, 1 on an error (a fatal error, no " +
-                    listed(lacked) + failures + "), 2 for a wrong command line.");
+                    listed(lacked) + failures +
+                    "), 2 for a wrong command line, 130 when Ctrl+C ends the game while "
+                    "the terminal is too small.");
     return usage;
 }
 
@@ -211,11 +253,28 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case screenReaderOption:
             line.options.screenReader = true;
             break;
+        case seedOption:
+            line.options.seed = seedOfText(optarg);
+            if (!line.options.seed) {
+                return refused(std::string("--seed takes a time of day in seconds since midnight"
+                                           " (0 to 86399.99), not '") +
+                               optarg + "'");
+            }
+            break;
+        case recordOption:
+        case replayOption:
+            if (*optarg == '\0') {
+                return refused(std::string(code == recordOption ? "--record" : "--replay") +
+                               " needs a file's name");
+            }
+            (code == recordOption ? line.options.recordTo : line.options.replay) = optarg;
+            break;
         case scaleOption:
             if (std::string_view(optarg) != "fit" && std::string_view(optarg) != "integer") {
                 return refused(std::string("--scale takes fit or integer, not '") + optarg + "'");
             }
-            line.options.integerScaling = std::string_view(optarg) == "integer";
+            line.options.scaling = std::string_view(optarg) == "integer" ? Options::Scaling::integer
+                                                                         : Options::Scaling::fit;
             break;
         default:
             return refused();
@@ -223,6 +282,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (line.options.screenReader && line.options.display == Options::DisplayKind::window) {
         return refused("--screen-reader plays in the terminal, not in a window");
+    }
+    if (line.options.replay && (line.options.seed || line.options.recordTo)) {
+        return refused(std::string(line.options.seed ? "--seed" : "--record") +
+                       " is for a game, not for watching a recording");
     }
     if (optind < count) {
         return refused(std::string("extra operand '") + argv[static_cast<std::size_t>(optind)] +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/devices.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,10 +19,17 @@ struct Options {
     std::optional<std::filesystem::path> folder;
     bool mute = false;
     bool visualBell = false;
-    // In the window: the full screen from the start, and whole scale factors across and down
-    // in place of the 4:3 shape as large as fits.
+    // In the window: the full screen from the start, and how the picture scales: at 4:3 as
+    // large as fits, or by whole factors across and down.
     bool fullScreen = false;
-    bool integerScaling = false;
+    enum class Scaling { fit, integer };
+    Scaling scaling = Scaling::fit;
+    // A new game from this time of day's seed, as a recording names it.
+    std::optional<TimeOfDay> seed;
+    // Where the run's recording goes as well as the recordings folder.
+    std::optional<std::filesystem::path> recordTo;
+    // The recording to watch in place of a game.
+    std::optional<std::filesystem::path> replay;
     // The terminal as a transcript for a screen reader, in place of the PC's screen.
     bool screenReader = false;
 

@@ -11,7 +11,8 @@ namespace vorna {
 namespace {
 
 WindowOptions windowOptions(const Options& options) {
-    return {options.fullScreen, options.integerScaling ? Scaling::integer : Scaling::fit};
+    return {options.fullScreen,
+            options.scaling == Options::Scaling::integer ? Scaling::integer : Scaling::fit};
 }
 
 // The window as screen and keyboard, and SDL audio for the tones; where no audio device opens,

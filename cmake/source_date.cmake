@@ -1,21 +1,16 @@
 # The moment a build stands for, so that the same source gives the same files wherever and
-# whenever it is built: SOURCE_DATE_EPOCH as given, otherwise the time of the last commit,
-# otherwise (a source tree without git, as the source tarball) the time of the changelog's latest
-# entry. The manual page's date and the package's file times follow it.
+# whenever it is built: SOURCE_DATE_EPOCH as given (dpkg-buildpackage sets it to the changelog's
+# latest entry), otherwise the time of the last commit, otherwise (a source tree without git, as
+# a release tarball) the time of the changelog's latest entry. The manual page's date and the
+# metainfo's follow it.
 #
 # Sets VORNA_SOURCE_DATE_EPOCH and VORNA_SOURCE_DATE (YYYY-MM-DD, UTC), and from the changelog's
-# latest entry VORNA_CHANGELOG_VERSION and VORNA_CHANGELOG_DATE.
+# latest entry VORNA_CHANGELOG_DATE.
 
-# The changelog's first line names the version, "vorna (1.0.0) unstable; urgency=medium", and
-# its first trailer line ends in the entry's date (RFC 2822).
-set(vorna_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+# The changelog's first trailer line ends in the latest entry's date (RFC 2822).
+set(vorna_changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vorna_changelog})
-file(STRINGS ${vorna_changelog} vorna_changelog_head LIMIT_COUNT 1)
 file(STRINGS ${vorna_changelog} vorna_changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT vorna_changelog_head MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\) ")
-    message(FATAL_ERROR "${vorna_changelog}: the latest entry names no version")
-endif()
-set(VORNA_CHANGELOG_VERSION ${CMAKE_MATCH_1})
 if(NOT vorna_changelog_trailer MATCHES "^ -- .+>  (.+)$")
     message(FATAL_ERROR "${vorna_changelog}: the latest entry has no date")
 endif()

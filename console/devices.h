@@ -96,6 +96,7 @@ struct TimeOfDay {
     int minutes = 0;
     int seconds = 0;
     int hundredths = 0;
+    friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
 };
 
 class Clock {

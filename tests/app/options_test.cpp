@@ -61,7 +61,7 @@ Options display(Kind kind) {
 TEST(CommandLine, OptionsToPlayWith) {
     Options window = display(Kind::window);
     window.fullScreen = true;
-    window.integerScaling = true;
+    window.scaling = Options::Scaling::integer;
     Options fitted;
     fitted.fullScreen = true;
     Options everything = folder("/tmp/my sites");
@@ -72,6 +72,13 @@ TEST(CommandLine, OptionsToPlayWith) {
     listening.screenReader = true;
     Options listeningOnTheTerminal = listening;
     listeningOnTheTerminal.display = Kind::terminal;
+    Options recorded;
+    recorded.seed = TimeOfDay{1, 2, 3, 45};
+    recorded.recordTo = "my game.vorna";
+    Options lastSeed;
+    lastSeed.seed = TimeOfDay{23, 59, 59, 99};
+    Options watched = display(Kind::window);
+    watched.replay = "last night.vorna";
     const std::vector<LineCase> cases = {
         {{}, Action::play, Options{}, ""},
         {{"--folder", "sites"}, Action::play, folder("sites"), ""},
@@ -91,6 +98,9 @@ TEST(CommandLine, OptionsToPlayWith) {
          ""},
         {{"--screen-reader"}, Action::play, listening, ""},
         {{"--screen-reader", "--window", "--terminal"}, Action::play, listeningOnTheTerminal, ""},
+        {{"--seed=3723.45", "--record", "my game.vorna"}, Action::play, recorded, ""},
+        {{"--seed", "0", "--seed=86399.99"}, Action::play, lastSeed, ""},
+        {{"--replay=last night.vorna", "--window"}, Action::play, watched, ""},
     };
     for (const LineCase& entry : cases) {
         expectParsed(entry);
@@ -116,6 +126,8 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
 // getopt's own message for a wrong option goes to standard error; an operand, which getopt
 // takes without a word, gets its complaint here.
 TEST(CommandLine, WrongWordsAreRefused) {
+    const std::string seedComplaint =
+        "--seed takes a time of day in seconds since midnight (0 to 86399.99), not ";
     const std::vector<LineCase> cases = {
         {{"--nonsense"}, Action::refuse, {}, ""},
         {{"-x"}, Action::refuse, {}, ""},
@@ -132,6 +144,19 @@ TEST(CommandLine, WrongWordsAreRefused) {
          Action::refuse,
          {},
          "--screen-reader plays in the terminal, not in a window"},
+        {{"--seed=86400"}, Action::refuse, {}, seedComplaint + "'86400'"},
+        {{"--seed=noon"}, Action::refuse, {}, seedComplaint + "'noon'"},
+        {{"--seed="}, Action::refuse, {}, seedComplaint + "''"},
+        {{"--record="}, Action::refuse, {}, "--record needs a file's name"},
+        {{"--replay="}, Action::refuse, {}, "--replay needs a file's name"},
+        {{"--replay=a", "--seed=1"},
+         Action::refuse,
+         {},
+         "--seed is for a game, not for watching a recording"},
+        {{"--record=b", "--replay=a"},
+         Action::refuse,
+         {},
+         "--record is for a game, not for watching a recording"},
         {{"sites"}, Action::refuse, {}, "extra operand 'sites'"},
         {{"--mute", "sites", "more"}, Action::refuse, {}, "extra operand 'sites'"},
         {{"--", "--mute"}, Action::refuse, {}, "extra operand '--mute'"},
@@ -164,8 +189,9 @@ std::string section(const std::string& text, const std::string& start, const std
 // there is.
 TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
     const std::set<std::string> options = {
-        "--help", "--version",     "--folder",     "--terminal", "--window",
-        "--mute", "--visual-bell", "--fullscreen", "--scale",    "--screen-reader"};
+        "--help",   "--version",     "--folder",       "--terminal", "--window",
+        "--mute",   "--visual-bell", "--fullscreen",   "--scale",    "--seed",
+        "--record", "--replay",      "--screen-reader"};
     EXPECT_EQ(longOptionsIn(std::string(usageText())), options);
     const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
     EXPECT_EQ(longOptionsIn(section(readme, "## Usage", "## ")), options);

@@ -2,6 +2,7 @@
 #include "tests/e2e/unattended_run.h"
 #include "tests/support/game_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -254,23 +255,16 @@ protected:
 
     static constexpr uid_t player = 65534;
     static constexpr uid_t planter = 65533;
-    const std::vector<std::string> asPlayer = {"setpriv", "--reuid=65534", "--regid=65534",
-                                               "--clear-groups"};
 };
 
 TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can play as two other users";
     }
-    std::string probe;
-    for (const auto& word : asPlayer) {
-        probe += word + " ";
+    const OtherPlayer asPlayer(folder_, player);
+    if (const auto why = asPlayer.unavailable()) {
+        GTEST_SKIP() << *why;
     }
-    probe += TmuxSession::shellQuote(VORNA_GAME_BINARY) + " --version 2>/dev/null";
-    if (!commandOutput(probe).starts_with("vorna ")) {
-        GTEST_SKIP() << "setpriv cannot run the game as another user here";
-    }
-    ASSERT_EQ(::chmod(folder_.root().c_str(), 0755), 0);
     const fs::path home = folder_.root() / "home";
     const fs::path precious = home / "best";
     fs::create_directory(home);
@@ -288,7 +282,8 @@ TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
         names.push_back(entry.path().filename().string());
     }
 
-    startAtBriefing({.fixedSeed = false, .runner = asPlayer});
+    startAtBriefing(
+        {.fixedSeed = false, .runner = asPlayer.runner(), .program = asPlayer.program()});
     startExpedition();
     game_->keys({"Escape"});
     ASSERT_TRUE(game_->waitFor("Path/File access error in module VORNA")) << screen();
@@ -300,11 +295,19 @@ TEST_F(SharedFolder, TheGameNeverWritesThroughALinkThatAnotherUserPlanted) {
     EXPECT_EQ(game_->errorOutput(),
               "vorna: VORNA.TOP in " + folder_.game().string() + ": path/file access error\n");
     EXPECT_EQ(vorna::testing::readWholeFile(precious), "the player's own\r\n");
+    // Nothing is left in the shared folder but the player's own recordings folder.
     std::vector<std::string> after;
     for (const auto& entry : fs::directory_iterator(folder_.game())) {
         after.push_back(entry.path().filename().string());
     }
+    names.push_back("recordings");
+    std::sort(names.begin(), names.end());
+    std::sort(after.begin(), after.end());
     EXPECT_EQ(after, names) << "something was left in the shared folder";
+    struct stat recordings {};
+    ASSERT_EQ(::lstat((folder_.game() / "recordings").c_str(), &recordings), 0);
+    EXPECT_TRUE(S_ISDIR(recordings.st_mode));
+    EXPECT_EQ(recordings.st_uid, player);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "tests/e2e/game_session.h"
-#include "tests/e2e/replay_script.h"
+#include "tests/support/replay_script.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +14,12 @@
 
 namespace vorna::e2e {
 namespace {
+
+using testing::expandKeys;
+using testing::readReplay;
+using testing::replayFolder;
+using testing::replayNames;
+using testing::ReplayStep;
 
 // A screen the game has stopped drawing: the same text over this long.
 constexpr auto settledFor = 500ms;
@@ -48,7 +54,7 @@ protected:
             writeText(path, last);
             return;
         }
-        const std::string expected = readText(path);
+        const std::string expected = testing::readWholeFile(path);
         ASSERT_FALSE(expected.empty()) << path << " is missing: record it with VORNA_RECORD=1";
         game_->pane().waitUntil([&] { return screen() == expected; }, screenTimeout);
         EXPECT_EQ(screen(), expected) << "screen " << point;
@@ -89,7 +95,7 @@ TEST_P(Replay, PlaysBackToTheRecordedScreensAndBestGame) {
     if (recording()) {
         writeText(bestPath, folder_.readFile("VORNA.TOP"));
     } else {
-        EXPECT_EQ(folder_.readFile("VORNA.TOP"), readText(bestPath));
+        EXPECT_EQ(folder_.readFile("VORNA.TOP"), testing::readWholeFile(bestPath));
     }
 }
 

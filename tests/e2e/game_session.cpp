@@ -88,7 +88,8 @@ GameSession::GameSession(const GameFolder& folder, Options options) : folder_(fo
                 " FAKETIME_DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS=verify_asan_link_order=0" +
                 " LD_PRELOAD=" + TmuxSession::shellQuote(VORNA_FAKETIME_LIBRARY);
     }
-    game += " " + TmuxSession::shellQuote(VORNA_GAME_BINARY);
+    game += " " +
+            TmuxSession::shellQuote(options.program.empty() ? VORNA_GAME_BINARY : options.program);
     if (options.inGameFolder) {
         game += " --folder " + q(folder.game());
     }
@@ -113,6 +114,36 @@ GameSession::GameSession(const GameFolder& folder, Options options) : folder_(fo
                                {"TZ", "UTC"},
                                {"SDL_AUDIODRIVER", "dummy"}};
     pane_.emplace(paneOptions);
+}
+
+OtherPlayer::OtherPlayer(const GameFolder& folder, uid_t user)
+    : user_(user), runner_{"setpriv", "--reuid=" + std::to_string(user),
+                           "--regid=" + std::to_string(user), "--clear-groups"},
+      program_((folder.root() / "vorna").string()) {
+    namespace fs = std::filesystem;
+    fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    fs::copy_file(VORNA_GAME_BINARY, program_);
+    fs::permissions(program_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+}
+
+std::optional<std::string> OtherPlayer::unavailable() const {
+    // The game runs as the session runs it, through env: setpriv itself starts a program with
+    // root's rights still in hand, which a program it starts no longer has.
+    std::string probe;
+    for (const auto& word : runner_) {
+        probe += TmuxSession::shellQuote(word) + " ";
+    }
+    probe += "env " + TmuxSession::shellQuote(program_) + " --version 2>&1";
+    const std::string output = trimmedOutput(probe);
+    if (output.starts_with("vorna ")) {
+        return std::nullopt;
+    }
+    return "user " + std::to_string(user_) + " cannot run " + program_ + " (" + output +
+           "): a folder above it is closed to them; a TMPDIR that every user may enter lets "
+           "the test run";
 }
 
 bool GameSession::waitForTextAt(int row, int column, std::string_view expected,

@@ -63,6 +63,8 @@ public:
         std::vector<std::string> environment{};
         // A command that the game runs under, with its words (setpriv and another user's id).
         std::vector<std::string> runner{};
+        // The game's program, if not the build's own (OtherPlayer's copy).
+        std::string program{};
         // Redirections of the game's standard input or output, as the shell writes them.
         std::string redirections{};
         // The game runs in a session of its own, so without a controlling terminal.
@@ -122,6 +124,24 @@ private:
 
     const GameFolder& folder_;
     std::optional<TmuxSession> pane_;
+};
+
+// The game as another user plays it, through setpriv with that user's ids, from a copy of the
+// program in the folder's root: the build tree can lie where only its owner may enter (a clone
+// under a folder of mode 0700). The root is opened to every user; `unavailable` says why the
+// user still cannot run the game here (a temporary folder under a closed one), if they cannot.
+class OtherPlayer {
+public:
+    OtherPlayer(const GameFolder& folder, uid_t user);
+
+    const std::vector<std::string>& runner() const { return runner_; }
+    const std::string& program() const { return program_; }
+    std::optional<std::string> unavailable() const;
+
+private:
+    uid_t user_;
+    std::vector<std::string> runner_;
+    std::string program_;
 };
 
 // What the shipped data shows at the first briefing, and the money of a new game.

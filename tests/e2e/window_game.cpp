@@ -3,8 +3,11 @@
 #include "tests/e2e/game_session.h"
 #include "tests/support/game_fixture.h"
 
+#include <cctype>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vorna::e2e {
 
@@ -35,6 +38,29 @@ Screen scriptedScreenIn(const std::filesystem::path& gameFolder,
     // Whether the game ended or waits for a key, its last frame is the screen.
     static_cast<void>(fixture.run());
     return fixture.device.lastFrame();
+}
+
+std::string xdotoolName(const KeyEvent& key) {
+    static const std::vector<std::pair<KeyEvent, std::string>> named = {
+        {KeyEvent::extended(ScanCode::up), "Up"},
+        {KeyEvent::extended(ScanCode::down), "Down"},
+        {KeyEvent::extended(ScanCode::left), "Left"},
+        {KeyEvent::extended(ScanCode::right), "Right"},
+        {KeyEvent::extended(ScanCode::home), "Home"},
+        {KeyEvent::extended(ScanCode::end), "End"},
+        {KeyEvent::character(' '), "space"},
+        {KeyEvent::control(ControlCode::enter), "Return"},
+        {KeyEvent::control(ControlCode::escape), "Escape"},
+    };
+    for (const auto& [namedKey, name] : named) {
+        if (namedKey == key) {
+            return name;
+        }
+    }
+    if (key.kind != KeyEvent::Kind::character || !std::isalnum(key.code)) {
+        throw std::invalid_argument("no window key for code " + std::to_string(key.code));
+    }
+    return std::string(1, static_cast<char>(key.code));
 }
 
 std::optional<std::string> WindowGameRun::unavailable() {
@@ -75,9 +101,22 @@ std::map<std::string, std::optional<std::string>> gameEnvironment(const XServer&
 
 } // namespace
 
+namespace {
+
+std::vector<std::string> windowCommand(const std::string& binary,
+                                       const std::filesystem::path& folder,
+                                       const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {binary, "--window", "--folder", folder.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+} // namespace
+
 WindowGameRun::WindowGameRun(XServer& server, const std::string& binary,
-                             const std::filesystem::path& folder, TimeOfDay timeOfDay)
-    : server_(server), process_({binary, "--window", "--folder", folder.string()}, "/dev/null",
+                             const std::filesystem::path& folder, TimeOfDay timeOfDay,
+                             const std::vector<std::string>& arguments)
+    : server_(server), process_(windowCommand(binary, folder, arguments), "/dev/null",
                                 gameEnvironment(server, timeOfDay == TimeOfDay::frozen)) {}
 
 bool WindowGameRun::waitForWindow(std::chrono::milliseconds timeout) {

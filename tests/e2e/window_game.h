@@ -23,6 +23,9 @@ Screen scriptedScreen(const std::string& keys);
 Screen scriptedScreenIn(const std::filesystem::path& gameFolder,
                         const std::vector<KeyEvent>& answers);
 
+// xdotool's name of a key: the arrows, Home, End, Space, Enter, Esc, or a letter or digit.
+std::string xdotoolName(const KeyEvent& key);
+
 // A game binary playing `--window --folder FOLDER` on an X server, under the frozen time of
 // day (libfaketime) or the real one, with SDL's dummy audio driver. Killed with the object if
 // it still runs.
@@ -33,8 +36,10 @@ public:
     // Why the game cannot run in a window here, if it cannot.
     static std::optional<std::string> unavailable();
 
+    // `arguments` follow the game's --window and --folder.
     WindowGameRun(XServer& server, const std::string& binary, const std::filesystem::path& folder,
-                  TimeOfDay timeOfDay = TimeOfDay::frozen);
+                  TimeOfDay timeOfDay = TimeOfDay::frozen,
+                  const std::vector<std::string>& arguments = {});
 
     UnattendedProcess& process() { return process_; }
     // Waits for the game's window to show; false when it does not within `timeout`.

@@ -1,12 +1,10 @@
 #include "console/pc_keys.h"
 #include "tests/e2e/game_session.h"
-#include "tests/e2e/replay_script.h"
 #include "tests/e2e/window_game.h"
+#include "tests/support/replay_script.h"
 
-#include <cctype>
 #include <gtest/gtest.h>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,47 +16,12 @@
 namespace vorna::e2e {
 namespace {
 
+using testing::readReplay;
+using testing::replayFolder;
+using testing::replayNames;
+using testing::ReplayStep;
+
 using testing::PictureMismatch;
-
-struct ReplayKey {
-    KeyEvent key;
-    // xdotool's name of the key.
-    std::string name;
-};
-
-// A key by its tmux name, as the recordings give it.
-ReplayKey replayKey(const std::string& name) {
-    static const std::map<std::string, ReplayKey> named = {
-        {"Up", {KeyEvent::extended(ScanCode::up), "Up"}},
-        {"Down", {KeyEvent::extended(ScanCode::down), "Down"}},
-        {"Left", {KeyEvent::extended(ScanCode::left), "Left"}},
-        {"Right", {KeyEvent::extended(ScanCode::right), "Right"}},
-        {"Space", {KeyEvent::character(' '), "space"}},
-        {"Enter", {KeyEvent::control(ControlCode::enter), "Return"}},
-        {"Escape", {KeyEvent::control(ControlCode::escape), "Escape"}},
-    };
-    if (const auto found = named.find(name); found != named.end()) {
-        return found->second;
-    }
-    if (name.size() != 1 || !std::isalnum(static_cast<unsigned char>(name[0]))) {
-        throw std::invalid_argument("no window key for '" + name + "'");
-    }
-    return {KeyEvent::character(static_cast<std::uint8_t>(name[0])), name};
-}
-
-std::vector<ReplayKey> keysOf(const ReplayStep& step) {
-    std::vector<ReplayKey> keys;
-    if (step.step == "keys") {
-        for (const std::string& name : expandKeys(step.argument)) {
-            keys.push_back(replayKey(name));
-        }
-    } else if (step.step == "type") {
-        for (const char c : step.argument) {
-            keys.push_back(c == ' ' ? replayKey("Space") : replayKey(std::string(1, c)));
-        }
-    }
-    return keys;
-}
 
 class WindowReplay : public ::testing::TestWithParam<std::string> {};
 
@@ -80,8 +43,8 @@ TEST_P(WindowReplay, ShowsTheScriptedGamesScreensDotByDot) {
     std::vector<KeyEvent> keysSoFar;
     std::map<int, Screen> expected;
     for (const ReplayStep& step : steps) {
-        for (const ReplayKey& key : keysOf(step)) {
-            keysSoFar.push_back(key.key);
+        for (const KeyEvent& key : testing::keysOfStep(step)) {
+            keysSoFar.push_back(key);
         }
         if (step.step == "wait" || step.step == "screen") {
             expected[step.line] = scriptedScreenIn(folder.game(), keysSoFar);
@@ -95,8 +58,8 @@ TEST_P(WindowReplay, ShowsTheScriptedGamesScreensDotByDot) {
         SCOPED_TRACE(GetParam() + ".replay line " + std::to_string(step.line) + ": " + step.text);
         if (step.step == "keys" || step.step == "type") {
             std::vector<std::string> names;
-            for (const ReplayKey& key : keysOf(step)) {
-                names.push_back(key.name);
+            for (const KeyEvent& key : testing::keysOfStep(step)) {
+                names.push_back(xdotoolName(key));
             }
             game.pressKeys(names);
         } else if (step.step == "wait" || step.step == "screen") {
@@ -108,7 +71,8 @@ TEST_P(WindowReplay, ShowsTheScriptedGamesScreensDotByDot) {
             EXPECT_EQ(result.status, std::stoi(step.argument)) << result.errors;
         }
     }
-    EXPECT_EQ(folder.readFile("VORNA.TOP"), readText(replayFolder() / GetParam() / "VORNA.TOP"));
+    EXPECT_EQ(folder.readFile("VORNA.TOP"),
+              testing::readWholeFile(replayFolder() / GetParam() / "VORNA.TOP"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, WindowReplay, ::testing::ValuesIn(replayNames()),

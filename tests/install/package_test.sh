@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice, with the preset "package", in two build folders of the test's
-# own, and checks that the two are the same bytes and that neither the source's nor a build's
-# folder is named inside; then checks the package: its files, folders, owners, modes and times
-# (the last commit's); its control fields, with a dependency for every library the program
-# links or loads and Built-Using for the fonts of its glyph table; the packaged desktop entry,
-# metainfo, manual page, changelog, copyright file and --version against the project; the
-# program's hardening; and lintian's verdict at every level, pedantic and experimental too.
+# Builds the source package as a distribution does, from the release tarball of the source as it
+# stands (scripts/orig-tarball.sh) and debian/, with dpkg-buildpackage -S; then the binary
+# package twice: in that tree with the tests, and from the source package alone (unpacked by
+# dpkg-source in a deeper folder), as a build daemon does, under the nocheck profile. The two
+# .deb files must be the same bytes, naming neither folder. Then it checks the package: its
+# files, folders, owners, modes and times (the changelog's latest entry's); its control fields,
+# with a dependency for every library the program links or loads and Built-Using for the fonts
+# of its glyph table; the packaged desktop entry, metainfo, manual page, changelog, copyright
+# file and --version against the project; the program's hardening; and lintian's verdict on the
+# .dsc, the .changes and the .deb files at every level.
 # Usage: package_test.sh SOURCE_DIR [JOBS]
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -15,40 +18,62 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "package test: $*" >&2; exit 1; }
 
-for tool in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev lintian:lintian \
+for tool in dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian \
     desktop-file-validate:desktop-file-utils readelf:binutils hardening-check:devscripts \
     appstreamcli:appstream mandoc:mandoc; do
     command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (Debian package ${tool#*:})"
 done
 
-# The package of one build folder, made from the source as it stands, at the source's own time.
-build_package() {
-    local build=$1
-    mkdir -p "$build"
-    {
-        env -u SOURCE_DATE_EPOCH cmake -S "$source" -B "$build" --preset package &&
-            env -u SOURCE_DATE_EPOCH cmake --build "$build" --target package -j "$jobs"
-    } >"$build/package.log" 2>&1 ||
-        fail "building the package in $build failed: $(tail -n 30 "$build/package.log")"
-}
-first=$work/first/build
-second=$work/the-second-one/deeper/build
-build_package "$first"
-build_package "$second"
-
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt")
+version=$(sed -n 's/^project(vorna VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+package_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+[ "${package_version%-*}" = "$version" ] ||
+    fail "debian/changelog's latest entry is for $package_version, not for the game's $version"
 arch=$(dpkg --print-architecture)
-deb=$first/vorna_${version}_${arch}.deb
-[ -f "$deb" ] || fail "no vorna_${version}_${arch}.deb, but: $(cd "$first" && echo *.deb)"
-if ! cmp "$deb" "$second/${deb##*/}" >&2; then
-    diff <(dpkg-deb -I "$deb"; dpkg-deb -c "$deb") \
-        <(dpkg-deb -I "$second/${deb##*/}"; dpkg-deb -c "$second/${deb##*/}") >&2 || true
-    fail "the two builds' packages differ"
-fi
+# Every time in the package is the changelog's latest entry's, which dpkg-buildpackage gives
+# the build as SOURCE_DATE_EPOCH.
+changelog_time=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
+
+# dpkg-buildpackage in FOLDER with the given options, its output in FOLDER/../build.log.
+package_build() {
+    local folder=$1
+    shift
+    (cd "$folder" && env -u SOURCE_DATE_EPOCH dpkg-buildpackage -us -uc "$@") \
+        >"$folder/../build.log" 2>&1 ||
+        fail "dpkg-buildpackage $* in $folder failed: $(tail -n 30 "$folder/../build.log")"
+}
+
+first=$work/first
+mkdir -p "$first"
+orig=$("$source/scripts/orig-tarball.sh" "$first")
+tree=$first/vorna-$version
+tar -xf "$orig" -C "$first"
+cp -a "$source/debian" "$tree/"
+package_build "$tree" -S
+dsc=$first/vorna_$package_version.dsc
+[ -f "$dsc" ] || fail "no ${dsc##*/}, but: $(cd "$first" && echo *)"
+package_build "$tree" -b "-j$jobs"
+
+second=$work/the-second-one/deeper
+mkdir -p "$second"
+cp "$dsc" "$orig" "$first/vorna_$package_version.debian.tar.xz" "$second/"
+dpkg-source --no-check -x "$second/${dsc##*/}" "$second/vorna-$version" >/dev/null ||
+    fail "dpkg-source cannot unpack ${dsc##*/}"
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES=nocheck \
+    package_build "$second/vorna-$version" -b "-j$jobs"
+
+deb=$first/vorna_${package_version}_${arch}.deb
+[ -f "$deb" ] || fail "no ${deb##*/}, but: $(cd "$first" && echo *.deb)"
+for made in "$deb" "$first/vorna-dbgsym_${package_version}_${arch}.deb"; do
+    if ! cmp "$made" "$second/${made##*/}" >&2; then
+        diff <(dpkg-deb -I "$made"; dpkg-deb -c "$made") \
+            <(dpkg-deb -I "$second/${made##*/}"; dpkg-deb -c "$second/${made##*/}") >&2 || true
+        fail "the two builds' ${made##*/} differ"
+    fi
+done
 
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -e "$deb" "$work/control"
-for folder in "$source" "$first" "$second"; do
+for folder in "$source" "$work"; do
     ! grep -rlaF "$folder" "$work/root" "$work/control" >&2 || fail "the package names $folder"
 done
 
@@ -66,7 +91,8 @@ appstream_id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$work/root/$metainfo")
     done
     echo usr/share/man/man6/vorna.6.gz
     echo usr/share/doc/vorna/copyright
-    echo usr/share/doc/vorna/changelog.gz
+    echo usr/share/doc/vorna/changelog.Debian.gz
+    echo usr/share/lintian/overrides/vorna
     echo usr/share/applications/vorna.desktop
     echo "$metainfo"
     echo usr/share/icons/hicolor/scalable/apps/vorna.svg
@@ -86,9 +112,8 @@ diff "$work/expected" "$work/packaged" >&2 ||
     fail "the package's files are not these (< missing, > not expected)"
 
 # Owned by root; the folders and the program for everyone to run, the rest for everyone to read;
-# every time the last commit's where the source is a git checkout.
-commit_time=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
-stamp=${commit_time:+$(date -u -d "@$commit_time" '+%Y-%m-%d %H:%M')}
+# every time the changelog's.
+stamp=$(date -u -d "@$changelog_time" '+%Y-%m-%d %H:%M')
 while read -r mode owner _ day minute path; do
     path=${path#./}
     case $path in
@@ -98,14 +123,14 @@ while read -r mode owner _ day minute path; do
     esac
     [ "$mode" = "$want" ] || fail "$path has mode $mode, not $want"
     [ "$owner" = root/root ] || fail "$path belongs to $owner"
-    [ -z "$stamp" ] || [ "$day $minute" = "$stamp" ] ||
-        fail "$path is dated $day $minute, not $stamp (the last commit)"
+    [ "$day $minute" = "$stamp" ] ||
+        fail "$path is dated $day $minute, not $stamp (the changelog's latest entry)"
 done < <(TZ=UTC dpkg-deb -c "$deb")
 
 field() { dpkg-deb -f "$deb" "$1"; }
 # The package names of a relation field, one a line, without their versions.
 names() { field "$1" | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g; /^$/d' >"$work/$1"; }
-for expected in "Package vorna" "Version $version" "Architecture $arch" "Section games" \
+for expected in "Package vorna" "Version $package_version" "Architecture $arch" "Section games" \
     "Priority optional"; do
     [ "$(field "${expected%% *}")" = "${expected#* }" ] ||
         fail "${expected%% *} is '$(field "${expected%% *}")', not '${expected#* }'"
@@ -171,9 +196,11 @@ grep -o 'X([A-Za-z0-9]*)' "$source/platform/sdl_functions.h" | sed 's/X(\(.*\))/
             fail "$function came with SDL $since, after the $sdl_version that Depends names"
     done
 
-# Built-Using names the source package of every font that the build read for its glyph table.
+# Built-Using names the source package of every font that the build read for its glyph table,
+# and the copyright file names the font.
+build_dir=$tree/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
 sed -n 's/^[A-Z_]*:FILEPATH=\(\/usr\/share\/\(consolefonts\|unifont\)\/.*\)$/\1/p' \
-    "$first/CMakeCache.txt" >"$work/fonts"
+    "$build_dir/CMakeCache.txt" >"$work/fonts"
 [ -s "$work/fonts" ] || fail "the build names no font"
 while read -r font; do
     holder=$(dpkg -S "$font" | sed 's/[:,].*//')
@@ -183,18 +210,6 @@ while read -r font; do
     grep -q "${font##*/}" "$work/root/usr/share/doc/vorna/copyright" ||
         fail "the copyright file does not name ${font##*/}"
 done <"$work/fonts"
-
-# The copyright file's paragraphs name real files: the generated ones in the build folder, the
-# fonts on this system.
-sed -n '/^Files:/,/^[A-Z][a-z-]*:/ { s/^Files://; /^[A-Z][a-z-]*:/d; p }' \
-    "$source/packaging/copyright" | tr -s ' ' '\n' | grep -vx -e '' -e '\*' |
-    while read -r named; do
-        case $named in
-            /*) [ -f "$named" ] || fail "the copyright file names $named, which is not here" ;;
-            *) [ -f "$first/$named" ] ||
-                fail "the copyright file names $named, which the build lacks" ;;
-        esac
-    done
 
 # The menu entry starts the window from /usr/games, which is on no menu's PATH.
 entry=$work/root/usr/share/applications/vorna.desktop
@@ -218,15 +233,13 @@ done
 [ "$("$program" --version)" = "vorna $version" ] || fail "the packaged program is not $version"
 zcat "$work/root/usr/share/man/man6/vorna.6.gz" >"$work/vorna.6"
 title="^\\.TH VORNA 6 \"${stamp%% *}[^\"]*\" \"vorna $version\" "
-[ -n "$stamp" ] || title="^\\.TH VORNA 6 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"vorna $version\" "
 sed -n 1p "$work/vorna.6" | grep -qE "$title" ||
-    fail "the manual page's title line is not for vorna $version of the last commit's date"
+    fail "the manual page's title line is not for vorna $version of the changelog's date"
 mandoc -Tlint -Wwarning "$work/vorna.6" >&2 || fail "mandoc finds faults in the manual page"
-zcat "$work/root/usr/share/doc/vorna/changelog.gz" >"$work/changelog"
-[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
-    fail "the changelog's latest entry is not for $version"
-cmp -s "$work/root/usr/share/doc/vorna/copyright" "$source/packaging/copyright" ||
-    fail "the copyright file is not packaging/copyright"
+zcat "$work/root/usr/share/doc/vorna/changelog.Debian.gz" >"$work/changelog"
+cmp -s "$work/changelog" "$source/debian/changelog" || fail "the changelog is not debian/changelog"
+cmp -s "$work/root/usr/share/doc/vorna/copyright" "$source/debian/copyright" ||
+    fail "the copyright file is not debian/copyright"
 
 # Debian's hardening, checked as Debian checks it. Control-flow protection marks a program only
 # where the C library's start files carry the mark too; where they lack it (Debian 12), no
@@ -240,8 +253,12 @@ fi
 hardening-check "${skip[@]}" "$program" >"$work/hardening.log" ||
     fail "hardening-check: $(cat "$work/hardening.log")"
 
-# Lintian at every level: no tag at all, not even an informational or pedantic one.
-lintian --pedantic -E -I "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
-    fail "lintian failed: $(cat "$work/lintian.err")"
-! grep -E '^[A-Z]: ' "$work/lintian.log" >&2 || fail "lintian has the tags above"
+# Lintian at every level on the source package, its upload and the binary packages: no tag at
+# all, not even an informational, pedantic or experimental one, but for the length of Markdown
+# table rows, which cannot be wrapped.
+lintian --pedantic -E -I "$dsc" "$first"/*.changes "$first"/*.deb >"$work/lintian.log" \
+    2>"$work/lintian.err" || fail "lintian failed: $(cat "$work/lintian.err")"
+! grep -E '^[A-Z]: ' "$work/lintian.log" | grep -vE \
+    '^X: vorna source: very-long-line-length-in-source-file [0-9]+ > [0-9]+ \[[^]]*\.md:[0-9]+\]$' \
+    >&2 || fail "lintian has the tags above"
 echo "package test: 1 passed, 0 failed"

@@ -10,7 +10,7 @@ namespace {
 // The package's copyright file repeats the licence, as the format asks: the two must not drift.
 TEST(Licence, TheCopyrightFileRepeatsItWordForWord) {
     const std::string licence = readWholeFile(sourceDirectory() / "LICENSE");
-    const std::string copyright = readWholeFile(sourceDirectory() / "packaging/copyright");
+    const std::string copyright = readWholeFile(sourceDirectory() / "debian/copyright");
 
     std::smatch holder;
     ASSERT_TRUE(std::regex_search(licence, holder, std::regex(R"(\nCopyright \(c\) (.+)\n)")));

@@ -23,6 +23,7 @@ set(vorna_browserless_tests
     TextFileLinks.OnlyThePlayersOwnLinkToThePlayersOwnFileIsWrittenThrough
     BestGameFileFaults.*
     FullDisk.*
+    RecordingsOnAFullDisk.*
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
     TextFileTest.TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "console/devices.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace vorna::e2e {
+namespace vorna::testing {
 
 // Recorded games, replays/NAME.replay, one step a line ('#' starts a comment):
 //   top TEXT          the best-game file before the game (a CR LF is added)
@@ -32,6 +34,10 @@ std::vector<ReplayStep> readReplay(const std::string& name);
 // The keys of a `keys` step, K*N repeated.
 std::vector<std::string> expandKeys(const std::string& words);
 
-std::string readText(const std::filesystem::path& path);
+// A key by its tmux name as the scripts give it: Up, Down, Left, Right, Space, Enter, Escape,
+// or a letter or digit.
+KeyEvent scriptKey(const std::string& name);
+// The keys a step presses, in order: a `keys` step's names, a `type` step's characters.
+std::vector<KeyEvent> keysOfStep(const ReplayStep& step);
 
-} // namespace vorna::e2e
+} // namespace vorna::testing
