@@ -188,7 +188,7 @@
                                           address.hash);
   }
   const settings = {};
-  controls.querySelectorAll('input[data-setting]').forEach((box) => {
+  document.querySelectorAll('input[data-setting]').forEach((box) => {
     const name = box.dataset.setting;
     settings[name] = box;
     box.checked = address.searchParams.has(name);
@@ -248,8 +248,10 @@
   function firstControl() {
     return controls.querySelector('input, button, select, a[href], [tabindex="0"]');
   }
+  const listeningSetting = document.getElementById('listening');
   function onControls() {
-    return controls.contains(document.activeElement);
+    return controls.contains(document.activeElement) ||
+           listeningSetting.contains(document.activeElement);
   }
   // A control used with a pointer gives the keys back to the game; one used from the keyboard
   // keeps the focus, so that Tab goes on to the next.
