@@ -4,7 +4,9 @@
 #include "game/flow/game_rules.h"
 #include "game/site/screen_layout.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace vorna {
 
@@ -53,9 +55,24 @@ std::string appraisal() {
            dollars(appraisalBase + appraisalSpan - 1);
 }
 
+// `text` with each "%" in turn replaced by the next of `figures`. One text whole, rather than
+// pieces, so that the program holds its sentences as they read.
+std::string withFigures(std::string_view text, std::initializer_list<std::string> figures) {
+    std::string filled;
+    auto figure = figures.begin();
+    for (const char c : text) {
+        if (c == '%' && figure != figures.end()) {
+            filled += *figure++;
+        } else {
+            filled += c;
+        }
+    }
+    return filled;
+}
+
 std::string bonus() {
-    return "the find at site " + number(lastExpedition) + " earns " + dollars(lastSiteBonus) +
-           " more";
+    return withFigures("the find at site % earns % more",
+                       {number(lastExpedition), dollars(lastSiteBonus)});
 }
 
 std::string upper(std::string text) {
