@@ -96,6 +96,8 @@ GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
     vorna::watchGame(game, observers);
     std::optional<int> ended;
     try {
+        // Once the devices hold theirs: a game whose end could not keep its result is refused.
+        game.channels.reserveForUpdate();
         ended = vorna::runGame(game);
         run.stopMessage = game.stopMessage;
     } catch (const std::exception& error) {

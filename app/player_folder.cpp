@@ -119,7 +119,7 @@ void writeCopy(std::optional<TemporaryFile>& fresh, const std::filesystem::path&
         }
         fresh->close();
     } catch (const std::filesystem::filesystem_error& error) {
-        fail("cannot write", error.path1(), error.code().value());
+        fail("cannot write", target, error.code().value());
     }
 }
 

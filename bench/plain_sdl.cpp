@@ -1,8 +1,10 @@
 // The baseline beside the window: a minimal SDL2 program that opens a window of the given size
 // and draws through SDL's window surface in the X server's shared memory (no OpenGL): at every
-// key one cell's worth of pixels in a new colour, and with `blink` one cell on and off twice a
-// second, each frame shown with SDL_UpdateWindowSurfaceRects. Esc ends it.
-//   plain_sdl WIDTH HEIGHT [blink]
+// key one cell's worth of pixels in a new colour (with `fill`, the whole surface at Space alone),
+// and with
+// `blink` one cell on and off twice a second, each frame shown with SDL_UpdateWindowSurfaceRects.
+// Esc ends it.
+//   plain_sdl WIDTH HEIGHT [blink|fill]
 #include <SDL.h>
 #include <cstdlib>
 #include <string_view>
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
     const int width = argc > 1 ? std::atoi(argv[1]) : 720;
     const int height = argc > 2 ? std::atoi(argv[2]) : 400;
     const bool blinking = argc > 3 && std::string_view(argv[3]) == "blink";
+    const bool filling = argc > 3 && std::string_view(argv[3]) == "fill";
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return 1;
@@ -24,7 +27,8 @@ int main(int argc, char** argv) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window);
     // A cell of an 80 by 25 screen at this size.
-    const SDL_Rect cell{width / 2, height / 2, width / 80, height / 25};
+    const SDL_Rect cell = filling ? SDL_Rect{0, 0, width, height}
+                                  : SDL_Rect{width / 2, height / 2, width / 80, height / 25};
     const SDL_Rect blinkingCell{width / 4, height / 4, width / 80, height / 25};
     constexpr Uint32 halfCycleMs = 250;
     Uint32 nextBlink = SDL_GetTicks() + halfCycleMs;
@@ -43,7 +47,8 @@ int main(int argc, char** argv) {
                 (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
                 break;
             }
-            if (event.type == SDL_KEYDOWN) {
+            // With `fill`, only Space draws; another key is one that draws nothing.
+            if (event.type == SDL_KEYDOWN && (!filling || event.key.keysym.sym == SDLK_SPACE)) {
                 draw(cell, shade += 37);
             }
         } else if (blinking && !SDL_TICKS_PASSED(SDL_GetTicks(), nextBlink)) {

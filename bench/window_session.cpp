@@ -4,8 +4,9 @@
 // time-out: its own wake-ups with nothing blinking, with a blinking cell and with the cursor;
 // and at four window sizes, beside a minimal SDL2 program (bench/plain_sdl.cpp), the CPU of an
 // arrow (the game's and the X server's) and the CPU and wake-ups of the find's blinking marker
-// and of the site prompt's cursor.
-//   window_session [--game PATH]... [startup] [idle] [device] [sizes]
+// and of the site prompt's cursor; and at three window sizes, a whole new frame (the briefing
+// leaving for the first site) beside the minimal program's fill of its whole surface.
+//   window_session [--game PATH]... [startup] [idle] [device] [sizes] [frames]
 #include "game/site/screen_layout.h"
 #include "platform/sdl_functions.h"
 #include "platform/system_clock.h"
@@ -486,6 +487,122 @@ void measureSizes(const std::vector<std::string>& games) {
     }
 }
 
+// ---- Whole frames ---------------------------------------------------------------------------
+
+constexpr WindowSize frameSizes[] = {{720, 400}, {1920, 1080}, {3840, 2160}};
+constexpr int frameRuns = 7;
+
+// What a whole new frame costs a program and the X server: the CPU of a key that brings one,
+// less that of a key that brings none in the same program, each pressed alone.
+struct FrameCost {
+    KeyCost drawing;
+    KeyCost nothing;
+    double frameMs() const {
+        return drawing.programMs + drawing.serverMs - nothing.programMs - nothing.serverMs;
+    }
+};
+
+FrameCost medianOf(const std::vector<FrameCost>& runs) {
+    const auto of = [&](auto field) {
+        std::vector<double> values;
+        for (const FrameCost& run : runs) {
+            values.push_back(field(run));
+        }
+        return median(values);
+    };
+    return {{of([](const FrameCost& c) { return c.drawing.programMs; }),
+             of([](const FrameCost& c) { return c.drawing.serverMs; })},
+            {of([](const FrameCost& c) { return c.nothing.programMs; }),
+             of([](const FrameCost& c) { return c.nothing.serverMs; })}};
+}
+
+// The minimal program filling its whole surface at Space; x draws nothing.
+std::optional<FrameCost> fillCost(XServer& server, WindowSize size) {
+    const std::map<std::string, std::optional<std::string>> environment = {
+        {"DISPLAY", server.display()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    vorna::e2e::UnattendedProcess plain(
+        {VORNA_PLAIN_SDL, std::to_string(size.width), std::to_string(size.height), "fill"},
+        "/dev/null", environment);
+    const auto window = server.waitForWindow("plain_sdl", frameLimit);
+    if (!window) {
+        return std::nullopt;
+    }
+    settle(server, plain.pid());
+    std::vector<FrameCost> runs;
+    for (int run = 0; run < frameRuns; ++run) {
+        const KeyCost drawing = costPerKey(server, *window, plain.pid(), {"space"});
+        runs.push_back({drawing, costPerKey(server, *window, plain.pid(), {"x"})});
+    }
+    server.pressKeys(*window, {"Escape"});
+    plain.finish(frameLimit);
+    return medianOf(runs);
+}
+
+// The game's key that ends the briefing, in a window of `size`: it reads the first site and
+// draws its screen, which differs from the briefing in most cells; x at the site draws nothing.
+// A game for each run.
+std::optional<FrameCost> briefingLeavingCost(XServer& server, const std::string& binary,
+                                             WindowSize size) {
+    const vorna::Screen briefing = scriptedScreen("");
+    const vorna::Screen site = scriptedScreen(" ");
+    std::vector<FrameCost> runs;
+    for (int run = 0; run < frameRuns; ++run) {
+        GameFolder folder;
+        const auto game = gameAt(server, binary, folder, briefing);
+        if (!game) {
+            return std::nullopt;
+        }
+        server.resize(*game->window(), size.width, size.height);
+        settle(server, game->process().pid());
+        const pid_t pid = game->process().pid();
+        const KeyCost drawing = costPerKey(server, *game->window(), pid, {"space"});
+        runs.push_back({drawing, costPerKey(server, *game->window(), pid, {"x"})});
+        server.resize(*game->window(), checkSize.width, checkSize.height);
+        const bool siteShown = shown(*game, site);
+        endRun(*game);
+        if (!siteShown) {
+            return std::nullopt;
+        }
+    }
+    return medianOf(runs);
+}
+
+void printFrameCost(const std::string& what, WindowSize size, const FrameCost& cost,
+                    double baselineMs) {
+    std::printf("  %-44s %-9s key %.3f + X server %.3f ms, a key drawing nothing %.3f + %.3f ms: "
+                "frame %.3f ms",
+                what.c_str(), sizeName(size).c_str(), cost.drawing.programMs, cost.drawing.serverMs,
+                cost.nothing.programMs, cost.nothing.serverMs, cost.frameMs());
+    if (baselineMs > 0) {
+        std::printf(" (%.2fx the fill)", cost.frameMs() / baselineMs);
+    }
+    std::printf("\n");
+}
+
+void measureFrames(const std::vector<std::string>& games) {
+    const WindowSize largest = frameSizes[std::size(frameSizes) - 1];
+    XServer server(largest.width, largest.height);
+    std::printf("a whole new frame at three window sizes, on an Xvfb screen of %s: CPU (scheduler "
+                "run time) of the program and the X server for a key that brings one, less that "
+                "of a key that brings none; medians of %d runs (the game: one each)\n",
+                sizeName(largest).c_str(), frameRuns);
+    for (const WindowSize size : frameSizes) {
+        const auto fill = fillCost(server, size);
+        if (!fill) {
+            std::printf("  plain_sdl: no window\n");
+            return;
+        }
+        printFrameCost("plain_sdl, its whole surface filled", size, *fill, 0);
+        for (const std::string& game : games) {
+            if (const auto cost = briefingLeavingCost(server, game, size)) {
+                printFrameCost(game + ", the briefing leaving", size, *cost, fill->frameMs());
+            } else {
+                std::printf("  %s: a screen was not as expected\n", game.c_str());
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -503,7 +620,7 @@ int main(int argc, char** argv) {
         games.emplace_back(VORNA_BINARY);
     }
     if (parts.empty()) {
-        parts = {"startup", "idle", "device", "sizes"};
+        parts = {"startup", "idle", "device", "sizes", "frames"};
     }
     if (const auto why = WindowGameRun::unavailable()) {
         std::printf("window_session: %s\n", why->c_str());
@@ -517,6 +634,8 @@ int main(int argc, char** argv) {
             measureDevice(server);
         } else if (part == "sizes") {
             measureSizes(games);
+        } else if (part == "frames") {
+            measureFrames(games);
         } else if (part == "idle") {
             for (const std::string& game : games) {
                 measureIdle(server, game);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 namespace vorna {
@@ -385,7 +386,23 @@ void Channels::discard(int channel) {
     channels_[channel].reset();
 }
 
+void Channels::reserveForUpdate() {
+    constexpr int readAtATime = 1;
+    try {
+        reserve_ = vorna::reserveForUpdate(readAtATime);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code().value() == ENFILE) {
+            throw std::runtime_error(
+                "the system has no file descriptor left for a game (its file table is full)");
+        }
+        throw std::runtime_error(
+            "too few file descriptors to play: a game reads its files and keeps its best result "
+            "with them (raise the limit of open files, ulimit -n)");
+    }
+}
+
 UpdateTurn Channels::lockForUpdate(std::string_view name) {
+    reserve_ = UpdateReserve();
     const std::filesystem::path path = folder_ / std::filesystem::path(name);
     onFile(std::string(name), [&] {
         try {

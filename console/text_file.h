@@ -82,8 +82,14 @@ public:
     // Locks the updates of the file `name` for one update of it, waiting for another game to
     // finish its own; still locked after `setLockWait`'s time, it is "Permission denied".
     // Temporary files of that file left by a game that was killed are removed once it is held.
-    // One turn at a time; the channels outlive it.
+    // One turn at a time; the channels outlive it. The descriptors reserved for it are given
+    // back for it first.
     [[nodiscard]] UpdateTurn lockForUpdate(std::string_view name);
+    // Puts by, for the run, the file descriptors that an update at its end takes, and sees
+    // that one more is free beside them for the file that play reads at a time, so that a run
+    // that could not keep its result is refused before it is played. Throws
+    // std::runtime_error saying so where the process cannot have them.
+    void reserveForUpdate();
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     void setCommitObserver(CommitObserver observer) { commitObserver_ = std::move(observer); }
@@ -107,6 +113,7 @@ private:
     CommitObserver commitObserver_;
     TemporaryFileHooks temporaryHooks_;
     std::chrono::milliseconds lockWait_ = updateLockWait;
+    UpdateReserve reserve_;
     // The update lock of the turn under way and the file it is on.
     UpdateLock update_;
     std::filesystem::path updatedFile_;

@@ -31,6 +31,28 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// File descriptors put by at the start of a run for the update at its end: as many as an
+// update takes, held from then on, so that play cannot use them up. Released for the update.
+class UpdateReserve {
+public:
+    // What the implementation holds; each one defines its own.
+    struct State;
+    // A reserve that holds nothing.
+    UpdateReserve();
+    explicit UpdateReserve(std::unique_ptr<State> state);
+    ~UpdateReserve();
+    UpdateReserve(UpdateReserve&&) noexcept;
+    UpdateReserve& operator=(UpdateReserve&&) noexcept;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Puts by the descriptors of an update, and sees that `besides` more are free beside them;
+// where the process cannot have them all, it fails with EMFILE (or ENFILE, the system's table
+// being full) and holds none.
+[[nodiscard]] UpdateReserve reserveForUpdate(int besides);
+
 // Whether a file is opened under this game's own update lock of it. Such a file is never
 // refused as one that another program holds locked: no other lock stands beside the game's.
 enum class OwnLock { none, held };

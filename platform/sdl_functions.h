@@ -35,6 +35,8 @@
     X(SetWindowFullscreen)                                                                         \
     X(GetWindowFlags)                                                                              \
     X(GetDisplayUsableBounds)                                                                      \
+    X(GetDisplayBounds)                                                                            \
+    X(GetWindowDisplayIndex)                                                                       \
     X(StartTextInput)                                                                              \
     X(PollEvent)                                                                                   \
     X(WaitEventTimeout)                                                                            \

@@ -39,16 +39,24 @@ template <typename Function> bool resolve(void* library, const char* name, Funct
 // the process there with status 1, after a game that ended well. The errors that say that the
 // game's own window no longer exists (another client destroyed it, as xdotool windowclose does)
 // pass too: the window device hears of that from the server and ends the game with its own
-// message. Every other error goes on to the handler there was before.
+// message. So do the errors of the one extension the window tries (tolerateXErrorsOf), counted
+// for it. Every other error goes on to the handler there was before.
 using XErrorHandlerFunction = int (*)(Display*, XErrorEvent*);
 
 // The handler before ours, set once when ours goes in, and the game's X window; a handler
 // reaches no object.
 std::atomic<XErrorHandlerFunction> earlierXErrorHandler{nullptr};
 std::atomic<unsigned long> gameXWindow{0};
+std::atomic<int> toleratedExtension{0};
+std::atomic<unsigned long> toleratedErrorCount{0};
 
 int filterXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    const int extension = toleratedExtension.load();
+    if (extension != 0 && error->request_code == extension) {
+        toleratedErrorCount.fetch_add(1);
         return 0;
     }
     const bool noSuchWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -181,6 +189,14 @@ bool SdlLibrary::running(Subsystem subsystem) const {
 
 void tolerateLossOfXWindow(unsigned long xWindow) {
     gameXWindow.store(xWindow);
+}
+
+void tolerateXErrorsOf(int majorOpcode) {
+    toleratedExtension.store(majorOpcode);
+}
+
+unsigned long toleratedXErrors() {
+    return toleratedErrorCount.load();
 }
 
 } // namespace vorna

@@ -49,6 +49,11 @@ private:
 // Where SDL's video runs on X: the X errors that say that `xWindow`, the game's window, no
 // longer exists do not end the process; the window device hears of the loss from the server.
 void tolerateLossOfXWindow(unsigned long xWindow);
+// Where SDL's video runs on X: the errors of the requests of one X extension, by its major
+// opcode, do not end the process but are counted, for an extension that the server may refuse
+// to serve (shared memory on a display of another machine).
+void tolerateXErrorsOf(int majorOpcode);
+unsigned long toleratedXErrors();
 
 // Sends standard error to /dev/null while it lives. Sound and video drivers may print there
 // while they probe their devices, and the terminal is the game's screen then.

@@ -3,16 +3,18 @@
 # Sourced by ./check and ./play.
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
-vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev console-data)
-# What building the Debian package needs besides (dpkg-buildpackage and debhelper; the build
-# dependencies in debian/control are among the lists here).
+vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libxext-dev
+    console-data)
+# What building the Debian package needs besides: dpkg-buildpackage, debhelper, and
+# build-essential, which dpkg-buildpackage asks for besides debian/control's build dependencies
+# (those are among the lists here).
 # shellcheck disable=SC2034
-vorna_package_packages=(dpkg-dev debhelper)
+vorna_package_packages=(dpkg-dev debhelper build-essential)
 # shellcheck disable=SC2034
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
     clang-format faketime shellcheck desktop-file-utils lintian binutils xvfb xdotool x11-apps
-    man-db groff-base mandoc devscripts appstream python3-pyte googletest chromium firefox-esr
-    python3-websocket)
+    openbox man-db groff-base mandoc devscripts appstream python3-pyte googletest chromium
+    firefox-esr python3-websocket)
 # The web build (emscripten, whose tools run on node) and serving it (python3 -m http.server).
 # shellcheck disable=SC2034
 vorna_web_packages=(emscripten nodejs python3)

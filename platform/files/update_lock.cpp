@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace vorna {
 
@@ -24,6 +25,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto lockRetryEvery = std::chrono::milliseconds(2);
+
+// What an update holds open at once: the lock, and the one file read or written under it (the
+// reading is closed before the rewrite begins, the rewrite's look at the old file before its new
+// file is made, and the new file before its folder is synced).
+constexpr int descriptorsOfAnUpdate = 2;
 
 // What one attempt at the lock came to.
 enum class LockAttempt {
@@ -92,6 +98,33 @@ UpdateLock::UpdateLock(std::unique_ptr<State> state) : state_(std::move(state)) 
 UpdateLock::~UpdateLock() = default;
 UpdateLock::UpdateLock(UpdateLock&&) noexcept = default;
 UpdateLock& UpdateLock::operator=(UpdateLock&&) noexcept = default;
+
+struct UpdateReserve::State {
+    std::vector<DescriptorGuard> held;
+};
+
+UpdateReserve::UpdateReserve() = default;
+UpdateReserve::UpdateReserve(std::unique_ptr<State> state) : state_(std::move(state)) {}
+UpdateReserve::~UpdateReserve() = default;
+UpdateReserve::UpdateReserve(UpdateReserve&&) noexcept = default;
+UpdateReserve& UpdateReserve::operator=(UpdateReserve&&) noexcept = default;
+
+// The root folder, which every process can open, stands in for the files of the update.
+UpdateReserve reserveForUpdate(int besides) {
+    auto state = std::make_unique<UpdateReserve::State>();
+    for (int taken = 0; taken < descriptorsOfAnUpdate + besides; ++taken) {
+        DescriptorGuard descriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!descriptor.open()) {
+            const int number = errno;
+            // Given back before the failure is told, which may itself need a descriptor.
+            state->held.clear();
+            failOn("cannot put by file descriptors", "/", number);
+        }
+        state->held.push_back(std::move(descriptor));
+    }
+    state->held.resize(descriptorsOfAnUpdate);
+    return UpdateReserve(std::move(state));
+}
 
 UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait) {
     std::filesystem::path file;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -45,9 +46,19 @@ struct FileRewrite::State {
     std::string bytes;
 };
 
+// Refused before anything is stored, as the POSIX rewrite refuses them: something other than a
+// regular file under the name, a folder that is missing.
 FileRewrite::FileRewrite(const std::filesystem::path& target, CommitObserver observe,
                          TemporaryFileHooks, OwnLock)
     : state_(std::make_unique<State>()) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            failOn("cannot write", target, EACCES);
+        }
+    } else if (errno == ENOTDIR || folderMissing(target)) {
+        failOn("cannot write", target, ENOTDIR);
+    }
     state_->target = target;
     state_->observe = std::move(observe);
     notify(state_->observe, CommitStep::created);
@@ -79,10 +90,27 @@ void FileRewrite::commit() {
     notify(state.observe, CommitStep::folderSynced);
 }
 
-// The Web Lock, by the handle the page gave it.
+// The page's files take no descriptors of a process.
+struct UpdateReserve::State {};
+
+UpdateReserve::UpdateReserve() = default;
+UpdateReserve::UpdateReserve(std::unique_ptr<State> state) : state_(std::move(state)) {}
+UpdateReserve::~UpdateReserve() = default;
+UpdateReserve::UpdateReserve(UpdateReserve&&) noexcept = default;
+UpdateReserve& UpdateReserve::operator=(UpdateReserve&&) noexcept = default;
+
+UpdateReserve reserveForUpdate(int) {
+    return UpdateReserve();
+}
+
+// The Web Lock, by the handle the page gave it: one owner, which lets it go.
 struct UpdateLock::State {
-    int handle;
+    explicit State(int held) : handle(held) {}
     ~State() { vorna_storage_unlock(handle); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    int handle;
 };
 
 UpdateLock::UpdateLock() = default;
@@ -103,7 +131,7 @@ UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::mill
     if (handle < 0) {
         return UpdateLock();
     }
-    return UpdateLock(std::make_unique<UpdateLock::State>(UpdateLock::State{handle}));
+    return UpdateLock(std::make_unique<UpdateLock::State>(handle));
 }
 
 } // namespace vorna

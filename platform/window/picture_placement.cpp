@@ -1,6 +1,7 @@
 #include "platform/window/picture_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace vorna {
@@ -79,11 +80,22 @@ PixelRect placePicture(int windowWidthPx, int windowHeightPx, Scaling scaling) {
 }
 
 PixelRect openingWindowSize(int usableWidthPx, int usableHeightPx) {
-    constexpr PixelRect sizes[] = {{0, 0, 960, 720}, {0, 0, 800, 600}, {0, 0, 720, 540}};
-    for (const PixelRect& size : sizes) {
-        if (size.width <= usableWidthPx && size.height <= usableHeightPx) {
-            return size;
-        }
+    constexpr int stepWidthPx = 160;
+    constexpr int stepHeightPx = 120;
+    // 800x600, the first step whose width holds the picture's 720 pixels.
+    constexpr int fewestSteps = 5;
+    const double fitting = std::min(static_cast<double>(usableWidthPx) / stepWidthPx,
+                                    static_cast<double>(usableHeightPx) / stepHeightPx);
+    // The step nearest nine tenths of the screen, the smaller of two as near; from 5 steps on
+    // that is never beyond the screen.
+    const int steps = static_cast<int>(std::ceil(0.9 * fitting - 0.5));
+    if (steps >= fewestSteps) {
+        return {0, 0, steps * stepWidthPx, steps * stepHeightPx};
+    }
+    // A small screen: the smallest window at 4:3 where it fits, else the smallest window.
+    constexpr PixelRect smallest4By3{0, 0, pictureWidthPx, pictureWidthPx * 3 / 4};
+    if (smallest4By3.width <= usableWidthPx && smallest4By3.height <= usableHeightPx) {
+        return smallest4By3;
     }
     return {0, 0, minimumWindowWidthPx, minimumWindowHeightPx};
 }

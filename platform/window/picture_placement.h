@@ -24,8 +24,10 @@ inline constexpr int minimumWindowHeightPx = pictureHeightPx;
 // smaller than the picture. Empty when the window has no area.
 PixelRect placePicture(int windowWidthPx, int windowHeightPx, Scaling scaling = Scaling::fit);
 
-// The size a window opens at, at its place 0, 0: the largest of 960x720, 800x600 and 720x540
-// that fits the usable part of the desktop, and the smallest window, 720x400, where none does.
+// The size a window opens at, at its place 0, 0: at 4:3 in steps of 160x120 pixels, the step
+// nearest nine tenths of the usable part of the desktop (1280x960 on 1920x1080, 960x720 on
+// 1024x768), never beyond it; on a desktop too small for 800x600 so, 720x540 where that fits,
+// else the smallest window, 720x400.
 PixelRect openingWindowSize(int usableWidthPx, int usableHeightPx);
 
 } // namespace vorna

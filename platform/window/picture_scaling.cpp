@@ -36,8 +36,9 @@ PixelRect windowRectOf(const PixelRect& pictureRect, const PixelRect& area) {
 }
 
 void scalePicture(const ScreenPicture& picture, const PixelRect& area, const PixelRect& windowRect,
-                  bool inverted, std::span<std::uint32_t> out) {
+                  bool inverted, std::span<std::uint32_t> out, std::size_t stridePx) {
     const auto width = static_cast<std::size_t>(windowRect.width);
+    const std::size_t stride = stridePx == 0 ? width : stridePx;
     std::vector<int> columns(width);
     for (std::size_t x = 0; x < width; ++x) {
         columns[x] =
@@ -47,11 +48,11 @@ void scalePicture(const ScreenPicture& picture, const PixelRect& area, const Pix
     const auto pixels = picture.pixels();
     int lastSource = -1;
     for (int y = 0; y < windowRect.height; ++y) {
-        std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * width;
+        std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * stride;
         const int source = sourceUnder(windowRect.y - area.y + y, area.height, pictureHeightPx);
         if (source == lastSource) {
             // Rows that show the same picture row are copies of the one before.
-            std::memcpy(row, row - width, width * sizeof *row);
+            std::memcpy(row, row - stride, width * sizeof *row);
             continue;
         }
         lastSource = source;

@@ -77,6 +77,9 @@ WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library,
     presenter->setIcon();
     sdl.SetWindowMinimumSize(presenter->window_, minimumWindowWidthPx, minimumWindowHeightPx);
     presenter->xWindow_ = XWindowLink::of(sdl, presenter->window_);
+    if (shape.fullScreen) {
+        presenter->placeWithoutWindowManager(true);
+    }
     if (presenter->xWindow_) {
         presenter->frames_ = presenter->xWindow_->frames(sdl, presenter->window_);
     }
@@ -100,6 +103,9 @@ WindowPresenter::Opening WindowPresenter::open(const SdlLibrary& library,
 WindowPresenter::~WindowPresenter() {
     // The frames go first: they draw into the window.
     frames_.reset();
+    if (xWindow_ && !xWindow_->exists()) {
+        xWindow_->reportUnmapped();
+    }
     if (window_ != nullptr) {
         sdl_.DestroyWindow(window_);
     }
@@ -162,6 +168,17 @@ void WindowPresenter::paint(const PixelRect& part, bool black) {
     if (part.width <= 0 || part.height <= 0) {
         return;
     }
+    if (const std::optional<FrameRoom> room = frames_->roomFor(part)) {
+        if (black) {
+            for (int y = 0; y < part.height; ++y) {
+                std::fill_n(room->pixels.begin() + static_cast<std::ptrdiff_t>(y * room->stridePx),
+                            part.width, 0U);
+            }
+        } else {
+            scalePicture(picture_, shownArea_, part, inverted_, room->pixels, room->stridePx);
+        }
+        return;
+    }
     const int rowsAtATime = std::max(1, mostPixelsAtATime / part.width);
     for (int top = part.y; top < part.y + part.height; top += rowsAtATime) {
         const PixelRect piece{part.x, top, part.width,
@@ -185,7 +202,30 @@ void WindowPresenter::setInverted(bool inverted) {
 }
 
 void WindowPresenter::toggleFullScreen() {
-    sdl_.SetWindowFullscreen(window_, fullScreen() ? 0U : Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP});
+    const bool entering = !fullScreen();
+    sdl_.SetWindowFullscreen(window_, entering ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0U);
+    placeWithoutWindowManager(entering);
+}
+
+void WindowPresenter::placeWithoutWindowManager(bool fullScreen) {
+    if (!xWindow_ || xWindow_->windowManagerRuns()) {
+        return;
+    }
+    if (!fullScreen) {
+        if (windowedPlace_) {
+            xWindow_->place(*windowedPlace_);
+            windowedPlace_.reset();
+        }
+        return;
+    }
+    SDL_Rect screen{};
+    if (sdl_.GetDisplayBounds(std::max(sdl_.GetWindowDisplayIndex(window_), 0), &screen) != 0) {
+        return;
+    }
+    if (!windowedPlace_) {
+        windowedPlace_ = xWindow_->geometry();
+    }
+    xWindow_->place({screen.x, screen.y, screen.w, screen.h});
 }
 
 bool WindowPresenter::fullScreen() const {

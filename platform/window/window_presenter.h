@@ -53,7 +53,8 @@ public:
     // ...), the visual bell, or as it is again.
     void setInverted(bool inverted) override;
     // Switches between the window and the full screen, where the picture keeps its place on
-    // black.
+    // black. Where no window manager runs to give a full screen window the screen, the window
+    // takes the screen's place itself, and its own place back when it leaves.
     void toggleFullScreen();
     bool fullScreen() const;
 
@@ -66,6 +67,8 @@ private:
     WindowPresenter(const SdlFunctions& sdl, Scaling scaling) : sdl_(sdl), scaling_(scaling) {}
 
     void setIcon();
+    // Where no window manager runs, the X window's own part in going to the full screen or back.
+    void placeWithoutWindowManager(bool fullScreen);
     void showAll(const PixelRect& size);
     // Scales the part of the window that shows the picture there, or paints it black.
     void paint(const PixelRect& part, bool black = false);
@@ -80,6 +83,8 @@ private:
     // The window's size and the picture's place in it as the last whole frame drew them.
     PixelRect shownSize_;
     PixelRect shownArea_;
+    // Where the window was before it took the screen's place itself.
+    std::optional<PixelRect> windowedPlace_;
     // A part's pixels on their way to the window.
     std::vector<std::uint32_t> pixels_;
 };

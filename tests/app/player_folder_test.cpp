@@ -2,7 +2,9 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -201,12 +203,15 @@ TEST_F(PlayerFolder, ACopyThatFailsLeavesNoTemporaryFileBehind) {
         try {
             preparePlayerFolder(folder(), data());
         } catch (const std::runtime_error& error) {
-            return std::string(error.what()).starts_with("cannot write") ? 0 : 1;
+            // Named as the game's own file, never by its temporary name.
+            const std::string named =
+                "cannot write " + (folder() / "VORNA.TOP").string() + ": " + std::strerror(EFBIG);
+            return error.what() == named ? 0 : 1;
         }
         return 1;
     });
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "not refused in writing";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "not refused in writing, naming the file";
     EXPECT_EQ(hidden(), std::vector<std::string>{});
 
     // A folder under a site's name: the copy cannot be renamed over it.

@@ -47,6 +47,17 @@ protected:
         channels.openTextFile("F", 1, FileMode::reading);
     }
 
+    // One update of the best-game file TOP: its number read, then `best` written in its place.
+    float rewriteTop(float best) {
+        channels.openTextFile("TOP", 1, FileMode::reading);
+        const float read = channels.readField(1, asNumber);
+        channels.closeTextFile(1);
+        channels.openTextFile("TOP", 1, FileMode::writing);
+        writeRecord(channels, 1, {best});
+        channels.closeTextFile(1);
+        return read;
+    }
+
     // Every file name in the folder, to see that no temporary file stays behind.
     std::vector<std::string> names() const {
         std::vector<std::string> found;
@@ -291,12 +302,7 @@ TEST_F(TextFileTest, ALinkIsFollowedToTheFileItLeadsToWhichIsReplacedInItsOwnFol
     TemporaryFolder elsewhere;
     elsewhere.writeFile("BEST", "25000\r\n");
     std::filesystem::create_symlink(elsewhere.path() / "BEST", folder.path() / "TOP");
-    channels.openTextFile("TOP", 1, FileMode::reading);
-    EXPECT_EQ(channels.readField(1, asNumber), 25000.0F);
-    channels.closeTextFile(1);
-    channels.openTextFile("TOP", 1, FileMode::writing);
-    writeRecord(channels, 1, {31000.0F});
-    channels.closeTextFile(1);
+    EXPECT_EQ(rewriteTop(31000.0F), 25000.0F);
 
     EXPECT_EQ(elsewhere.readFile("BEST"), "31000\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "TOP"));
@@ -417,12 +423,7 @@ TEST_F(TextFileTest, TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen) {
         Channels otherGame(folder.path());
         EXPECT_EQ(failureOf([&] { otherGame.openTextFile("TOP", 1, FileMode::reading); }),
                   ErrorCode::permissionDenied);
-        channels.openTextFile("TOP", 1, FileMode::reading);
-        EXPECT_EQ(channels.readField(1, asNumber), 25000.0F);
-        channels.closeTextFile(1);
-        channels.openTextFile("TOP", 1, FileMode::writing);
-        writeRecord(channels, 1, {31000.0F});
-        channels.closeTextFile(1);
+        EXPECT_EQ(rewriteTop(31000.0F), 25000.0F);
     }
     EXPECT_FALSE(lockedElsewhere(best));
     EXPECT_EQ(elsewhere.readFile("BEST"), "31000\r\n");

@@ -4,6 +4,7 @@
 #include "tests/e2e/game_session.h"
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -186,6 +187,43 @@ TEST_P(DescriptorLimit, RunningOutOfFileDescriptorsIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, DescriptorLimit, ::testing::Values(4, 5));
+
+// A limit that leaves the terminal its descriptors but not those that the end of a game takes
+// to keep its result is refused at the start, with the reason; at the lowest limit that starts,
+// a whole game is played and its result kept.
+TEST_F(GameTerminal, ALimitTooLowToKeepTheResultIsRefusedAtTheStart) {
+#if defined(VORNA_SANITIZE)
+    GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
+    folder_.writeFile("VORNA.TOP", "0\r\n");
+    const std::string refusal =
+        "vorna: too few file descriptors to play: a game reads its files and keeps its best "
+        "result with them (raise the limit of open files, ulimit -n)\n";
+    constexpr int firstWithTheTerminal = 6;
+    int limit = firstWithTheTerminal;
+    for (; limit <= 16; ++limit) {
+        // The status that the last run left.
+        std::filesystem::remove(folder_.root() / "status");
+        start({.fixedSeed = false, .openFilesLimit = limit});
+        ASSERT_TRUE(game_->pane().waitUntil(
+            [this] {
+                return game_->exited() || game_->screen().find(briefingTitle) != std::string::npos;
+            },
+            screenTimeout))
+            << screen();
+        if (!game_->exited()) {
+            break;
+        }
+        EXPECT_EQ(game_->waitForExit(), 1);
+        EXPECT_EQ(game_->errorOutput(), refusal) << "ulimit -n " << limit;
+        expectTerminalGivenBack();
+    }
+    ASSERT_GT(limit, firstWithTheTerminal) << "no limit was refused";
+    ASSERT_LE(limit, 16) << "no limit up to 16 starts a game";
+    startExpedition();
+    endNormally();
+    EXPECT_EQ(folder_.readFile("VORNA.TOP"), "25000\r\n") << "ulimit -n " << limit;
+}
 
 // Where the game waits when its terminal goes: at a key wait, at the command loop's polls, at
 // the fatal report's wait for a key.

@@ -34,13 +34,14 @@ const std::string escape = recorded(KeyEvent::control(ControlCode::escape));
 // The card on a terminal of its own, recording the keys it gets in a file.
 class CardOnPty : public ::testing::Test {
 protected:
-    void start(const std::string& term, PtyProcess::Options options = {}) {
+    void start(const std::string& term, PtyProcess::Options options = {},
+               const std::string& card = VORNA_TERMINAL_CARD) {
         // Where the card runs as another user, that user writes its record.
         ::chmod(folder_.path().c_str(), 0777);
         options.environment.emplace("TERM", term);
         options.environment.emplace("LANG", "C.UTF-8");
         options.environment.emplace("ESCDELAY", std::nullopt);
-        card_.emplace(std::vector<std::string>{VORNA_TERMINAL_CARD, keysFile().string()}, options);
+        card_.emplace(std::vector<std::string>{card, keysFile().string()}, options);
         ASSERT_TRUE(waitUntil([&] { return card_->output().find("READY") != std::string::npos; }))
             << "the card never showed";
     }
@@ -199,20 +200,27 @@ TEST_F(CardOnPty, ASizeBeyondAnyRealTerminalIsTakenAsTheLargest) {
 TEST_F(CardOnPty, WithoutAControllingTerminalItPlaysOnItsStandardInputAndOutput) {
     PtyProcess::Options options;
     options.controllingTerminal = false;
+    std::string card = VORNA_TERMINAL_CARD;
     if (::geteuid() == 0) {
-        // Root may open any terminal by its name; another user may not.
+        // Root may open any terminal by its name; another user may not. That user runs a copy
+        // of the card in the test's folder, as the build tree may lie in a folder closed to them.
         options.user = 65534;
+        card = (folder_.path() / "terminal_card").string();
+        std::filesystem::copy_file(VORNA_TERMINAL_CARD, card);
+        ::chmod(folder_.path().c_str(), 0755);
         const int status = vorna::testing::inChild([&] {
             return ::setgid(*options.user) == 0 && ::setuid(*options.user) == 0 &&
-                           ::access(VORNA_TERMINAL_CARD, X_OK) == 0
+                           ::access(card.c_str(), X_OK) == 0
                        ? 0
                        : 1;
         });
         if (status != 0) {
-            GTEST_SKIP() << "another user cannot run the card from this build tree";
+            GTEST_SKIP() << "user " << *options.user << " cannot run " << card
+                         << ": a folder above it is closed to them; a TMPDIR that every user "
+                            "may enter lets the test run";
         }
     }
-    start("xterm-256color", options);
+    start("xterm-256color", options, card);
     EXPECT_TRUE(sendAndExpect({"\x1b[A", "z"},
                               {recorded(ScanCode::up), recorded(KeyEvent::character('z'))}));
     quit();

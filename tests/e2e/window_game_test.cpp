@@ -20,6 +20,15 @@ using testing::WindowImage;
 
 constexpr std::uint32_t brown = pcPalette[6];
 
+// How a game's X server is, and how the game is started there.
+struct Setting {
+    bool windowManager = false; // openbox, or none
+    std::vector<std::string> options;
+    int screenWidthPx = XServer::screenWidthPx;
+    int screenHeightPx = XServer::screenHeightPx;
+    bool sharedMemory = true;
+};
+
 // The real game in a window on an X server of its own, played with real key events, in a game
 // folder whose best-game file holds 0.
 class WindowGame : public ::testing::Test {
@@ -33,10 +42,14 @@ protected:
     }
 
     // A game on a server of its own, shown in its window.
-    void startGame() {
+    void startGame(const Setting& setting = Setting()) {
         game_.reset();
-        server_.emplace();
-        game_.emplace(*server_, VORNA_GAME_BINARY, folder_.game());
+        server_.emplace(setting.screenWidthPx, setting.screenHeightPx, setting.sharedMemory);
+        if (setting.windowManager) {
+            server_->startWindowManager();
+        }
+        game_.emplace(*server_, VORNA_GAME_BINARY, folder_.game(), WindowGameRun::TimeOfDay::frozen,
+                      setting.options);
         ASSERT_TRUE(game_->waitForWindow(screenTimeout))
             << "no window showed: " << game_->process().finish(0ms).errors;
     }
@@ -136,30 +149,35 @@ TEST_F(WindowGame, RefusedKeysTypedAheadHoldUpTheGameOnlyForAQueueOfTones) {
     EXPECT_EQ(game_->process().finish(screenTimeout).status, 0);
 }
 
-// The window destroyed by another client, the game's connection killed, the X server gone: the
-// game ends at once with its own message and status 1, the best-game file as it was.
+// The window destroyed by another client (under openbox or no window manager), the game's
+// connection killed, the X server gone: the game ends at once with its own message and status 1,
+// the best-game file as it was.
 TEST_F(WindowGame, LosingTheWindowOrTheDisplayEndsTheGameWithItsOwnMessage) {
+    if (const auto why = XServer::windowManagerUnavailable()) {
+        GTEST_SKIP() << *why;
+    }
     struct LossCase {
         const char* how;
+        bool windowManager;
         void (*lose)(XServer&, const std::string& window);
         const char* message;
     };
+    const auto destroy = [](XServer& server, const std::string& window) {
+        server.destroyWindow(window);
+    };
     const LossCase cases[] = {
-        {"windowclose",
-         [](XServer& server, const std::string& window) { server.destroyWindow(window); },
-         "vorna: the window was closed\n"},
-        {"windowkill",
+        {"windowclose", false, destroy, "vorna: the window was closed\n"},
+        {"windowclose under openbox", true, destroy, "vorna: the window was closed\n"},
+        {"windowkill", false,
          [](XServer& server, const std::string& window) { server.killClient(window); },
          "vorna: the display has gone away\n"},
-        {"server stopped", [](XServer& server, const std::string&) { server.stop(); },
+        {"server stopped", false, [](XServer& server, const std::string&) { server.stop(); },
          "vorna: the display has gone away\n"},
     };
-    bool first = true;
-    for (const auto& [how, lose, message] : cases) {
-        if (!first) {
-            startGame();
-        }
-        first = false;
+    for (const auto& [how, windowManager, lose, message] : cases) {
+        Setting setting;
+        setting.windowManager = windowManager;
+        startGame(setting);
         ASSERT_EQ(waitForScreen(""), PictureMismatch{}) << how;
         game_->pressKeys({"space"});
         ASSERT_EQ(waitForScreen(" "), PictureMismatch{}) << how;
@@ -169,6 +187,105 @@ TEST_F(WindowGame, LosingTheWindowOrTheDisplayEndsTheGameWithItsOwnMessage) {
         EXPECT_EQ(result.errors, message) << how;
         EXPECT_EQ(folder_.readFile("VORNA.TOP"), "0\r\n") << how;
     }
+}
+
+// The window opens at 4:3 in proportion to the screen, with openbox or none.
+TEST_F(WindowGame, TheWindowOpensAtFourThreeNearNineTenthsOfTheScreen) {
+    if (const auto why = XServer::windowManagerUnavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    struct OpeningCase {
+        int screenWidth;
+        int screenHeight;
+        bool windowManager;
+        int width;
+        int height;
+    };
+    const OpeningCase cases[] = {
+        {1024, 768, false, 960, 720},
+        {1920, 1080, false, 1280, 960},
+        {1920, 1080, true, 1280, 960},
+        {3840, 2160, false, 2560, 1920},
+    };
+    for (const auto& [screenWidth, screenHeight, windowManager, width, height] : cases) {
+        Setting setting;
+        setting.windowManager = windowManager;
+        setting.screenWidthPx = screenWidth;
+        setting.screenHeightPx = screenHeight;
+        startGame(setting);
+        const PixelRect place = server_->geometry(*game_->window());
+        EXPECT_EQ(place.width, width) << screenWidth << "x" << screenHeight << windowManager;
+        EXPECT_EQ(place.height, height) << screenWidth << "x" << screenHeight << windowManager;
+    }
+}
+
+// Whether the window comes to the size, within the time a screen may take.
+bool comesToSize(XServer& server, const std::string& window, int widthPx, int heightPx) {
+    const auto deadline = std::chrono::steady_clock::now() + screenTimeout;
+    for (;;) {
+        const PixelRect place = server.geometry(window);
+        if (place.width == widthPx && place.height == heightPx) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the window is " << place.width << "x" << place.height << " at "
+                          << place.x << ", " << place.y;
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The full screen, from --fullscreen or F11, and back with Alt+Enter or F11, with openbox or
+// with no window manager (where the window takes the screen's place itself): the whole picture
+// at 4:3, centred on black, then the window at its own size again.
+TEST_F(WindowGame, TheFullScreenShowsTheWholePictureAndTheWindowComesBack) {
+    if (const auto why = XServer::windowManagerUnavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    const PixelRect window = openingWindowSize(XServer::screenWidthPx, XServer::screenHeightPx);
+    for (const bool windowManager : {false, true}) {
+        for (const bool fullScreenFirst : {false, true}) {
+            const std::string how = std::string(windowManager ? "openbox" : "no window manager") +
+                                    (fullScreenFirst ? ", --fullscreen" : ", F11 first");
+            Setting setting;
+            setting.windowManager = windowManager;
+            if (fullScreenFirst) {
+                setting.options = {"--fullscreen"};
+            }
+            startGame(setting);
+            bool full = fullScreenFirst;
+            for (const char* toggle : {"", "F11", "alt+Return", "F11"}) {
+                if (*toggle != '\0') {
+                    game_->pressKeys({toggle});
+                    full = !full;
+                }
+                const int width = full ? XServer::screenWidthPx : window.width;
+                const int height = full ? XServer::screenHeightPx : window.height;
+                ASSERT_TRUE(comesToSize(*server_, *game_->window(), width, height))
+                    << how << ", after " << toggle;
+                // Centred on black, at 4:3: waitForScreen places the picture so.
+                EXPECT_EQ(waitForScreen(""), PictureMismatch{}) << how << ", after " << toggle;
+                EXPECT_EQ(game_->image().width, width) << how << ", after " << toggle;
+            }
+        }
+    }
+}
+
+// A display without shared memory for images (MIT-SHM), as a remote one: the frames go through
+// the connection alone, the screens as they are; at every size, the whole screen in the full
+// screen too.
+TEST_F(WindowGame, WithoutSharedMemoryTheScreensShowAsWell) {
+    Setting setting;
+    setting.sharedMemory = false;
+    startGame(setting);
+    ASSERT_EQ(waitForScreen(""), PictureMismatch{});
+    game_->pressKeys({"space"});
+    EXPECT_EQ(waitForScreen(" "), PictureMismatch{});
+    game_->pressKeys({"F11"});
+    ASSERT_TRUE(
+        comesToSize(*server_, *game_->window(), XServer::screenWidthPx, XServer::screenHeightPx));
+    EXPECT_EQ(waitForScreen(" "), PictureMismatch{});
 }
 
 TEST_F(WindowGame, ASignalEndsTheGameByThatSignal) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -100,7 +101,14 @@ std::optional<std::string> XServer::unavailable() {
     return std::nullopt;
 }
 
-XServer::XServer(int widthPx, int heightPx) {
+std::optional<std::string> XServer::windowManagerUnavailable() {
+    if (!installed("openbox")) {
+        return std::string("openbox is not installed");
+    }
+    return std::nullopt;
+}
+
+XServer::XServer(int widthPx, int heightPx, bool sharedMemory) {
     // The server writes the display number it chose to the descriptor -displayfd names.
     std::array<int, 2> numberPipe{};
     if (::pipe(numberPipe.data()) != 0) {
@@ -112,10 +120,14 @@ XServer::XServer(int widthPx, int heightPx) {
     posix_spawn_file_actions_adddup2(&actions, numberPipe[1], numberFd);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string size = std::to_string(widthPx) + "x" + std::to_string(heightPx) + "x24";
-    const char* arguments[] = {"Xvfb",       "-displayfd", "3",   "-screen", "0",
-                               size.c_str(), "-nolisten",  "tcp", nullptr};
+    std::vector<const char*> arguments = {"Xvfb", "-displayfd", "3",         "-screen",
+                                          "0",    size.c_str(), "-nolisten", "tcp"};
+    if (!sharedMemory) {
+        arguments.insert(arguments.end(), {"-extension", "MIT-SHM"});
+    }
+    arguments.push_back(nullptr);
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
-                                     const_cast<char* const*>(arguments), environ);
+                                     const_cast<char* const*>(arguments.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(numberPipe[1]);
     std::string number;
@@ -138,7 +150,31 @@ XServer::~XServer() {
     stop();
 }
 
+void XServer::startWindowManager() {
+    managerHome_ = std::make_unique<vorna::testing::TemporaryFolder>();
+    const std::string home = managerHome_->path().string();
+    std::string program = commandOutput("command -v openbox");
+    if (!program.empty() && program.back() == '\n') {
+        program.pop_back();
+    }
+    manager_ = std::make_unique<UnattendedProcess>(
+        std::vector<std::string>{program, "--sm-disable"}, "/dev/null",
+        std::map<std::string, std::optional<std::string>>{{"DISPLAY", display_},
+                                                          {"HOME", home},
+                                                          {"XDG_CONFIG_HOME", home},
+                                                          {"XDG_CACHE_HOME", home}});
+    // openbox's own window, which says that it manages the screen (_NET_SUPPORTING_WM_CHECK).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (run("xdotool search --class Openbox").empty()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw std::runtime_error("openbox does not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void XServer::stop() {
+    manager_.reset();
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
@@ -171,6 +207,16 @@ void XServer::pressKeys(const std::string& window, const std::vector<std::string
         command += " " + TmuxSession::shellQuote(key);
     }
     run(command);
+}
+
+PixelRect XServer::geometry(const std::string& window) {
+    // Lines of NAME=VALUE.
+    const std::string lines = run("xdotool getwindowgeometry --shell " + window);
+    const auto value = [&](const std::string& name) {
+        const auto at = lines.find(name + "=");
+        return at == std::string::npos ? 0 : std::atoi(lines.c_str() + at + name.size() + 1);
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
 }
 
 void XServer::resize(const std::string& window, int widthPx, int heightPx) {

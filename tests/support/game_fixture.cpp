@@ -412,39 +412,23 @@ void PrintTo(const RunStop& stop, std::ostream* out) {
 
 namespace {
 
-// Notes each phase as it begins, and tells the observer the game had.
+// Notes each phase as it begins.
 class PhaseNote final : public GameObserver {
 public:
-    explicit PhaseNote(GameObserver* watching) : watching_(watching) {}
     Phase phase = Phase::startProgram;
-
-    void keyTaken(const KeyEvent& key) override { tell(&GameObserver::keyTaken, key); }
-    void seedTaken(double seed) override { tell(&GameObserver::seedTaken, seed); }
-    void framePresented(const Screen& screen, const CursorState& cursor) override {
-        tell(&GameObserver::framePresented, screen, cursor);
-    }
-    void toneStarted(int frequencyHz, std::chrono::microseconds duration) override {
-        tell(&GameObserver::toneStarted, frequencyHz, duration);
-    }
-    void phaseBegins(const Game& game, Phase begun) override {
-        phase = begun;
-        tell(&GameObserver::phaseBegins, game, begun);
-    }
-
-private:
-    template <typename Told, typename... What> void tell(Told told, const What&... what) {
-        if (watching_ != nullptr) {
-            (watching_->*told)(what...);
-        }
-    }
-    GameObserver* watching_;
+    void phaseBegins(const Game&, Phase begun) override { phase = begun; }
 };
 
-// Watches a game with `note` while it lives, and gives it back its own observer after.
+// Watches a game with `note` beside the observer it had while it lives, and gives it back its
+// own observer after.
 class WatchedFor {
 public:
     WatchedFor(Game& game, PhaseNote& note) : game_(game), watching_(game.observer) {
-        watchGame(game, note);
+        observers_.add(note);
+        if (watching_ != nullptr) {
+            observers_.add(*watching_);
+        }
+        watchGame(game, observers_);
     }
     ~WatchedFor() {
         game_.observer = watching_;
@@ -456,12 +440,13 @@ public:
 private:
     Game& game_;
     GameObserver* watching_;
+    GameObservers observers_;
 };
 
 } // namespace
 
 RunStop GameFixture::run(Phase first) {
-    PhaseNote note(game.observer);
+    PhaseNote note;
     std::optional<int> status;
     {
         const WatchedFor watched(game, note);

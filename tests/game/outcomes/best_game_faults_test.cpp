@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,6 +110,67 @@ TEST(BestGameRewrite, ALeftoverOfAKilledRewriteGoesAtTheNextOne) {
     EXPECT_EQ(ending.endGame(), 0);
     EXPECT_EQ(folder.readFile("VORNA.TOP"), "32000\r\n");
     EXPECT_EQ(entriesIn(folder), gameFileCount);
+}
+
+// For a child process: every descriptor below a limit of 64 taken, but `free` of them; -1 where
+// this cannot be arranged. The ones taken stay open until the process ends.
+int leaveFreeDescriptors(int free) {
+    const rlimit lowered{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+        return -1;
+    }
+    std::vector<int> taken;
+    for (int descriptor = ::open("/", O_RDONLY); descriptor >= 0;
+         descriptor = ::open("/", O_RDONLY)) {
+        taken.push_back(descriptor);
+    }
+    if (static_cast<int>(taken.size()) < free) {
+        return -1;
+    }
+    for (int i = 0; i < free; ++i) {
+        ::close(taken.back());
+        taken.pop_back();
+    }
+    return free;
+}
+
+// The descriptors the end needs are put by at the start: with one fewer free the run is
+// refused, with them the result is kept however many descriptors play took meanwhile.
+TEST(BestGameRewrite, TheDescriptorsOfTheEndArePutByAtTheStart) {
+    EndingGame refused;
+    const int refusal = inChild([&] {
+        if (leaveFreeDescriptors(2) < 0) {
+            return 2;
+        }
+        try {
+            refused.fixture.game.channels.reserveForUpdate();
+        } catch (const std::runtime_error& error) {
+            // Nothing of the reserve stays taken.
+            return std::string(error.what()).find("ulimit -n") != std::string::npos &&
+                           leaveFreeDescriptors(2) == 2
+                       ? 0
+                       : 1;
+        }
+        return 1;
+    });
+    ASSERT_TRUE(WIFEXITED(refusal));
+    ASSERT_NE(WEXITSTATUS(refusal), 2) << "cannot take the descriptors away here";
+    EXPECT_EQ(WEXITSTATUS(refusal), 0) << "not refused, or not saying why";
+
+    EndingGame kept;
+    const int status = inChild([&] {
+        if (leaveFreeDescriptors(3) < 0) {
+            return 2;
+        }
+        kept.fixture.game.channels.reserveForUpdate();
+        // Play takes every descriptor left.
+        while (::open("/", O_RDONLY) >= 0) {
+        }
+        return kept.endGame();
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the game did not end normally";
+    EXPECT_EQ(kept.fixture.folder.readFile("VORNA.TOP"), newBest);
 }
 
 TEST(BestGameRewrite, AReadOnlyFolderWithAWritableFileIsRewrittenInPlace) {

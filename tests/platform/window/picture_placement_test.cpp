@@ -92,18 +92,22 @@ TEST(PicturePlacement, IntegerScalingTakesTheWholeFactorsNearestFourThreeThatFit
     }
 }
 
-TEST(PicturePlacement, AWindowOpensAtTheLargestOfThreeSizesThatFits) {
+TEST(PicturePlacement, AWindowOpensAtFourThreeNearNineTenthsOfTheDesktop) {
     const PlacementCase cases[] = {
-        {1920, 1050, {0, 0, 960, 720}},
-        {960, 720, {0, 0, 960, 720}},
-        {1024, 719, {0, 0, 800, 600}},
-        {959, 900, {0, 0, 800, 600}},
-        {800, 600, {0, 0, 800, 600}},
-        {799, 600, {0, 0, 720, 540}},
+        {1024, 768, {0, 0, 960, 720}},
+        {1920, 1080, {0, 0, 1280, 960}},
+        {3840, 2160, {0, 0, 2560, 1920}},
+        {2560, 1440, {0, 0, 1760, 1320}},
+        // Beside a panel, and on a wide screen: the height decides.
+        {1920, 1050, {0, 0, 1280, 960}},
+        {1366, 768, {0, 0, 960, 720}},
+        // Nine tenths of 960x720 is 4.5 steps: the smaller of the two.
+        {960, 720, {0, 0, 800, 600}},
+        {800, 600, {0, 0, 720, 540}},
         {720, 540, {0, 0, 720, 540}},
-        // None fits, or there is no desktop to measure: the smallest window.
+        // Nothing at 4:3 fits, or there is no desktop to measure: the smallest window.
         {719, 900, {0, 0, 720, 400}},
-        {320, 200, {0, 0, 720, 400}},
+        {800, 539, {0, 0, 720, 400}},
         {0, 0, {0, 0, 720, 400}},
     };
     for (const auto& [width, height, size] : cases) {

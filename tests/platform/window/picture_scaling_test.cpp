@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <span>
 #include <vector>
 
 namespace vorna {
@@ -48,25 +49,38 @@ Screen checkered() {
     return screen;
 }
 
+// Scaled in pieces of rows, into a buffer of each piece's own or straight into the window's
+// pixels (rows a window's width apart, as in shared memory), which must keep what lies beside.
 TEST(PictureScaling, EachWindowPixelShowsThePicturesPixelUnderItsMiddle) {
     const ScreenPicture picture = testing::pictureOf(checkered());
-    for (const PixelRect& area : areas) {
-        // The window is the area with black around it; the area is scaled in pieces of rows.
-        testing::WindowImage image{area.x * 2 + area.width, area.y * 2 + area.height, {}};
-        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-        for (int top = 0; top < area.height; top += 37) {
-            const PixelRect piece{area.x, area.y + top, area.width,
-                                  std::min(37, area.height - top)};
-            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(piece.width) * piece.height);
-            scalePicture(picture, area, piece, false, pixels);
-            for (int y = 0; y < piece.height; ++y) {
-                std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * piece.width,
-                            piece.width,
-                            image.pixels.begin() +
-                                static_cast<std::ptrdiff_t>(piece.y + y) * image.width + piece.x);
+    for (const bool inPlace : {false, true}) {
+        for (const PixelRect& area : areas) {
+            // The window is the area with black around it.
+            testing::WindowImage image{area.x * 2 + area.width, area.y * 2 + area.height, {}};
+            image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+            for (int top = 0; top < area.height; top += 37) {
+                const PixelRect piece{area.x, area.y + top, area.width,
+                                      std::min(37, area.height - top)};
+                const auto first = static_cast<std::size_t>(piece.y) * image.width + piece.x;
+                if (inPlace) {
+                    scalePicture(picture, area, piece, false,
+                                 std::span(image.pixels).subspan(first),
+                                 static_cast<std::size_t>(image.width));
+                    continue;
+                }
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(piece.width) *
+                                                  piece.height);
+                scalePicture(picture, area, piece, false, pixels);
+                for (int y = 0; y < piece.height; ++y) {
+                    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * piece.width,
+                                piece.width,
+                                image.pixels.begin() + static_cast<std::ptrdiff_t>(first) +
+                                    static_cast<std::ptrdiff_t>(y) * image.width);
+                }
             }
+            EXPECT_EQ(mismatchOf(image, picture, area), PictureMismatch{})
+                << area.width << (inPlace ? " in place" : "");
         }
-        EXPECT_EQ(mismatchOf(image, picture, area), PictureMismatch{}) << area.width;
     }
 }
 
