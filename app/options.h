@@ -41,12 +41,13 @@ struct CommandLine {
     enum class Action { play, showHelp, showVersion, refuse };
     Action action = Action::play;
     Options options;
-    // Why the command line is refused, where getopt has not already said so on standard error.
+    // Why the command line is refused, for standard error: the player's words in it quoted, so
+    // that no control in them reaches the terminal.
     std::string complaint;
 };
 
-// Reads the arguments that follow the program's name, with getopt_long: a wrong option is
-// reported by getopt itself on standard error; nothing else is printed here.
+// Reads the arguments that follow the program's name, with getopt_long; a wrong option gets a
+// complaint in getopt's own words. Nothing is printed here.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.

@@ -1,5 +1,6 @@
 #include "app/recordings.h"
 
+#include "console/quoted_name.h"
 #include "game/replay/recording_store.h"
 #include "game/replay/replay_player.h"
 
@@ -15,7 +16,7 @@ namespace vorna {
 namespace {
 
 std::string reasonOf(const std::filesystem::filesystem_error& error) {
-    return error.path1().string() + ": " + error.code().message();
+    return quotedName(error.path1().string()) + ": " + error.code().message();
 }
 
 // Where a replay's game plays: a folder of the user's own for the run's time, in memory where
@@ -30,8 +31,8 @@ std::filesystem::path makeReplayFolder() {
     }
     std::string pattern = (base / "vorna-replay-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a folder to replay in at " + base.string() + ": " +
-                                 std::strerror(errno));
+        throw std::runtime_error("cannot make a folder to replay in at " +
+                                 quotedName(base.string()) + ": " + std::strerror(errno));
     }
     return pattern;
 }
@@ -71,7 +72,7 @@ ReplaySource::ReplaySource(const std::filesystem::path& file,
     const FileState state = fileStateIn(file.parent_path().empty() ? "." : file.parent_path(),
                                         file.filename().string());
     if (state.kind != FileState::Kind::readable) {
-        throw std::runtime_error("cannot read the recording " + file.string() +
+        throw std::runtime_error("cannot read the recording " + quotedName(file.string()) +
                                  (state.kind == FileState::Kind::missing
                                       ? ": No such file"
                                       : ": it is not a file that can be read"));
@@ -79,14 +80,16 @@ ReplaySource::ReplaySource(const std::filesystem::path& file,
     try {
         recording_ = parseRecording(state.bytes);
     } catch (const RecordingError& error) {
-        throw std::runtime_error(file.string() + " is no recording to replay: " + error.what());
+        throw std::runtime_error(quotedName(file.string()) +
+                                 " is no recording to replay: " + error.what());
     }
     const GameFiles files = GameFiles::readFrom(gameFolder);
     if (files.digest() != recording_.files) {
-        throw std::runtime_error(file.string() +
+        throw std::runtime_error(quotedName(file.string()) +
                                  " was recorded on other site files or another screen template "
                                  "than those in " +
-                                 gameFolder.string() + ", where it would not be the same game");
+                                 quotedName(gameFolder.string()) +
+                                 ", where it would not be the same game");
     }
     folder_ = makeReplayFolder();
     try {

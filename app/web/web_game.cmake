@@ -9,7 +9,12 @@ set(vorna_site ${PROJECT_BINARY_DIR}/site)
 
 add_executable(vorna_web_game web_main.cpp)
 target_link_libraries(vorna_web_game PRIVATE vorna_game vorna_web vorna_web_files)
+target_compile_definitions(vorna_web_game PRIVATE VORNA_VERSION="${PROJECT_VERSION}")
 vorna_target_warnings(vorna_web_game)
+# The program's side of the page's recordings.
+set(vorna_recordings_bridge ${CMAKE_CURRENT_SOURCE_DIR}/web/recordings_bridge.js)
+target_link_options(vorna_web_game PRIVATE "SHELL:--js-library ${vorna_recordings_bridge}")
+set_property(TARGET vorna_web_game APPEND PROPERTY LINK_DEPENDS ${vorna_recordings_bridge})
 set_target_properties(vorna_web_game PROPERTIES
     OUTPUT_NAME vorna
     SUFFIX .js
@@ -43,7 +48,7 @@ target_link_options(vorna_web_game PRIVATE
     ${vorna_packed_files})
 
 # The page itself.
-set(vorna_page_files index.html page.js page.css manifest.webmanifest)
+set(vorna_page_files index.html page.js recordings.js page.css manifest.webmanifest)
 set(vorna_page_outputs)
 foreach(file ${vorna_page_files})
     add_custom_command(OUTPUT ${vorna_site}/${file}

@@ -38,6 +38,12 @@ void replaceInMemory(const std::filesystem::path& target, const std::string& byt
     writeAll(descriptor.get(), bytes, target);
 }
 
+// A replay's game writes its best-game file in a folder of memory alone: that best is never
+// the player's, and no other tab's either.
+bool stored(const std::filesystem::path& target) {
+    return target.parent_path() != pageReplayFolder;
+}
+
 } // namespace
 
 struct FileRewrite::State {
@@ -78,8 +84,10 @@ void FileRewrite::commit() {
     State& state = *state_;
     notify(state.observe, CommitStep::written);
     const std::string name = state.target.filename().string();
-    const int refusal =
-        vorna_storage_save(name.c_str(), state.bytes.data(), static_cast<int>(state.bytes.size()));
+    const int refusal = stored(state.target)
+                            ? vorna_storage_save(name.c_str(), state.bytes.data(),
+                                                 static_cast<int>(state.bytes.size()))
+                            : 0;
     if (refusal != 0) {
         failOn("cannot store", state.target, refusal);
     }
@@ -120,6 +128,9 @@ UpdateLock::UpdateLock(UpdateLock&&) noexcept = default;
 UpdateLock& UpdateLock::operator=(UpdateLock&&) noexcept = default;
 
 UpdateLock takeUpdateLock(const std::filesystem::path& target, std::chrono::milliseconds wait) {
+    if (!stored(target)) {
+        return UpdateLock();
+    }
     const std::string name = target.filename().string();
     const int handle = vorna_storage_lock(name.c_str(), static_cast<double>(wait.count()));
     if (handle == storageLockTimedOut) {

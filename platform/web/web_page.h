@@ -59,3 +59,13 @@ int vorna_storage_save(const char* name, const char* bytes, int length);
 }
 
 inline constexpr int storageLockTimedOut = -2;
+
+namespace vorna {
+
+// The page's own game folder, filled with the shipped files (the link options' --embed-file).
+inline constexpr const char* pageGameFolder = "/vorna";
+// The folder a replay's game plays in: its files live in the program's memory alone, never in
+// the browser's storage, as the best game a replay writes is never the player's.
+inline constexpr const char* pageReplayFolder = "/replay";
+
+} // namespace vorna

@@ -123,21 +123,42 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
     }
 }
 
-// getopt's own message for a wrong option goes to standard error; an operand, which getopt
-// takes without a word, gets its complaint here.
+// Each wrong word gets its complaint in getopt's own words, the player's word quoted.
 TEST(CommandLine, WrongWordsAreRefused) {
     const std::string seedComplaint =
         "--seed takes a time of day in seconds since midnight (0 to 86399.99), not ";
     const std::vector<LineCase> cases = {
-        {{"--nonsense"}, Action::refuse, {}, ""},
-        {{"-x"}, Action::refuse, {}, ""},
-        {{"-v"}, Action::refuse, {}, ""},
-        {{"--v"}, Action::refuse, {}, ""},
-        {{"--folder"}, Action::refuse, {}, ""},
-        {{"--mute=yes"}, Action::refuse, {}, ""},
-        {{"--terminal", "--nonsense", "--help"}, Action::refuse, {}, ""},
+        {{"--nonsense"}, Action::refuse, {}, "unrecognized option '--nonsense'"},
+        {{"--x=1"}, Action::refuse, {}, "unrecognized option '--x=1'"},
+        {{"-x"}, Action::refuse, {}, "invalid option -- 'x'"},
+        {{"-v"}, Action::refuse, {}, "invalid option -- 'v'"},
+        // The unknown letter in a group, wherever the operands before it stand.
+        {{"sites", "-xh"}, Action::refuse, {}, "invalid option -- 'x'"},
+        {{"--v"},
+         Action::refuse,
+         {},
+         "option '--v' is ambiguous; possibilities: '--version' '--visual-bell'"},
+        {{"--re=a"},
+         Action::refuse,
+         {},
+         "option '--re=a' is ambiguous; possibilities: '--record' '--replay'"},
+        {{"--folder"}, Action::refuse, {}, "option '--folder' requires an argument"},
+        {{"--scale"}, Action::refuse, {}, "option '--scale' requires an argument"},
+        {{"--sc"}, Action::refuse, {}, "option '--scale' requires an argument"},
+        {{"--mute=yes"}, Action::refuse, {}, "option '--mute' doesn't allow an argument"},
+        {{"--help="}, Action::refuse, {}, "option '--help' doesn't allow an argument"},
+        {{"--terminal=x"}, Action::refuse, {}, "option '--terminal' doesn't allow an argument"},
+        {{"--terminal", "--nonsense", "--help"},
+         Action::refuse,
+         {},
+         "unrecognized option '--nonsense'"},
+        // Controls in the player's words are shown escaped, never sent to the terminal.
+        {{"--x\x1b]0;T\a"}, Action::refuse, {}, "unrecognized option '--x'$'\\033'']0;T'$'\\a'"},
+        {{"-\x1b"}, Action::refuse, {}, "invalid option -- ''$'\\033'"},
+        {{"--scale=\n"}, Action::refuse, {}, "--scale takes fit or integer, not ''$'\\n'"},
+        {{"--seed=\x1b[2J"}, Action::refuse, {}, seedComplaint + "''$'\\033''[2J'"},
+        {{"a\x9b"}, Action::refuse, {}, "extra operand 'a'$'\\233'"},
         {{"--folder="}, Action::refuse, {}, "--folder needs a folder's name"},
-        {{"--scale"}, Action::refuse, {}, ""},
         {{"--scale=whole"}, Action::refuse, {}, "--scale takes fit or integer, not 'whole'"},
         {{"--scale="}, Action::refuse, {}, "--scale takes fit or integer, not ''"},
         {{"--window", "--screen-reader"},

@@ -30,10 +30,7 @@ std::vector<std::string> recordingNames() {
 // scripted game at each key and the file to watch beside the folder.
 struct Watched {
     Watched(const std::string& name, const GameFolder& folder) {
-        recording = name == "ten_sites"
-                        ? parseRecording(testing::readWholeFile(testing::replayFolder() /
-                                                                testing::tenSitesRecordingName))
-                        : testing::recordScript(name, folder.game());
+        recording = testing::testRecording(name, folder.game());
         screens = testing::screensAtEachKey(folder.game(), recording);
         file = folder.root() / "watched.vorna";
         folder.writeFile("../watched.vorna", formatRecording(recording));

@@ -30,6 +30,7 @@ public:
             return std::nullopt;
         }
         screens.push_back(device_.lastFrame());
+        cursors.push_back(device_.lastCursor());
         if (next_ == keys_.size()) {
             throw ScriptExhausted();
         }
@@ -38,6 +39,7 @@ public:
     void dropTypedAhead() override {}
 
     std::vector<Screen> screens;
+    std::vector<CursorState> cursors;
 
 private:
     const ScriptedDevice& device_;
@@ -121,7 +123,7 @@ private:
         add("t");
         add(down, std::abs(rows) - std::abs(rows) / 2);
         add("P");
-        add(KeyEvent::extended(ScanCode::f1));
+        add(KeyEvent::extended(ScanCode::insert));
         add(right, std::abs(columns) - std::abs(columns) / 2);
         add("p");
     }
@@ -150,7 +152,8 @@ Recording recorded(const Recorder& recorder, const Game& game, std::optional<int
 } // namespace
 
 std::vector<Screen> screensAtEachKey(const std::filesystem::path& folder, TimeOfDay seed,
-                                     const std::vector<KeyEvent>& keys) {
+                                     const std::vector<KeyEvent>& keys,
+                                     std::vector<CursorState>* cursors) {
     ScriptedDevice device;
     device.setTimeOfDay(seed);
     KeysAtWaits keyboard(device, keys);
@@ -160,16 +163,20 @@ std::vector<Screen> screensAtEachKey(const std::filesystem::path& folder, TimeOf
         runGame(game);
     } catch (const ScriptExhausted&) {
     }
+    if (cursors != nullptr) {
+        *cursors = keyboard.cursors;
+    }
     return keyboard.screens;
 }
 
 std::vector<Screen> screensAtEachKey(const std::filesystem::path& folder,
-                                     const Recording& recording) {
+                                     const Recording& recording,
+                                     std::vector<CursorState>* cursors) {
     std::vector<KeyEvent> keys;
     for (std::size_t i = 0; i < recording.playableKeys(); ++i) {
         keys.push_back(recording.keys[i].key);
     }
-    return screensAtEachKey(folder, recording.seed, keys);
+    return screensAtEachKey(folder, recording.seed, keys, cursors);
 }
 
 Recording recordGame(const std::filesystem::path& folder, TimeOfDay seed,
@@ -251,6 +258,14 @@ std::string screenDifference(const Screen& shown, const Screen& expected) {
         }
     }
     return {};
+}
+
+Recording testRecording(const std::string& name, const std::filesystem::path& folder) {
+    if (name == "ten_sites") {
+        copyShippedData(folder);
+        return parseRecording(readWholeFile(replayFolder() / tenSitesRecordingName));
+    }
+    return recordScript(name, folder);
 }
 
 Recording tenSitesGame(const std::filesystem::path& folder) {

@@ -17,12 +17,15 @@ inline constexpr TimeOfDay noon{12, 0, 0, 0};
 
 // The game on the scripted device in `folder` from the seed of `seed`, its keys given one at
 // each wait for a key as a replay gives them: the screen at each wait, screens[k] once k keys
-// were given, up to `keys`.size() or as far as the game went before it ended.
+// were given, up to `keys`.size() or as far as the game went before it ended; with `cursors`,
+// the cursor at each of them too.
 std::vector<Screen> screensAtEachKey(const std::filesystem::path& folder, TimeOfDay seed,
-                                     const std::vector<KeyEvent>& keys);
+                                     const std::vector<KeyEvent>& keys,
+                                     std::vector<CursorState>* cursors = nullptr);
 // The same for the keys a replay of `recording` plays.
 std::vector<Screen> screensAtEachKey(const std::filesystem::path& folder,
-                                     const Recording& recording);
+                                     const Recording& recording,
+                                     std::vector<CursorState>* cursors = nullptr);
 
 // The recording of a game played on the scripted device in `folder` from `seed`, each of
 // `keys` given once the game waits for one, made by the recorder as the program makes it; the
@@ -34,6 +37,10 @@ Recording recordGame(const std::filesystem::path& folder, TimeOfDay seed,
 // The game that the script replays/NAME.replay plays, recorded in `folder`, which is made as the
 // script asks first: the shipped data, its best-game file, its files removed.
 Recording recordScript(const std::string& name, const std::filesystem::path& folder);
+
+// A recording of the tests by name: the game a script replays/NAME.replay plays, recorded in
+// `folder` (recordScript), or "ten_sites", the long one kept with them.
+Recording testRecording(const std::string& name, const std::filesystem::path& folder);
 
 // A long game of the shipped data from noon's seed, made by playing it: the site chosen at the
 // briefing, a dig or two on the way to each treasure, refused moves at the edges, ten finds,

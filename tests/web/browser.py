@@ -143,6 +143,9 @@ _NAMED_KEYS = {
     'Space': (' ', 'Space', 32, ' '),
     'Tab': ('Tab', 'Tab', 9, ''),
     'Alt': ('Alt', 'AltLeft', 18, ''),
+    'Home': ('Home', 'Home', 36, ''),
+    'End': ('End', 'End', 35, ''),
+    'Insert': ('Insert', 'Insert', 45, ''),
 }
 CTRL = 'Ctrl+'
 

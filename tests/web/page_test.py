@@ -695,7 +695,7 @@ def chromium_keyboard(chromium, site, reference, checker):
     game.page.press('Alt')
     focus_is('mute', 'after Alt')
     for key, name in (('Tab', 'visual-bell'), ('Space', 'visual-bell'), ('Right', 'visual-bell'),
-                      ('Tab', 'full-screen'), ('Tab', 'screen')):
+                      ('Tab', 'full-screen'), ('Tab', 'recordings-button'), ('Tab', 'screen')):
         game.page.press(key)
         focus_is(name, 'after %s' % key)
     check(game.page.evaluate("document.getElementById('visual-bell').checked && "

@@ -10,18 +10,28 @@
 //                                    in hex; then the tones of the whole script ("tone HZ US"),
 //                                    and "top TEXT", what the best-game file holds at its end;
 //                                    TOP is what it holds before the first game
+//   web_reference recording NAME     the recording of the tests called NAME (a script of
+//                                    tests/e2e/replays, or ten_sites), as the page takes it
+//   web_reference replay-screens < RECORDING
+//                                    "refused" where the page's files are not the recording's;
+//                                    else the screen the page shows at each key of its replay,
+//                                    as `screens` gives them, then "top TEXT", what the best-game
+//                                    file holds once a game has taken all of its keys
 // Games follow one another as in the page: after one ends, the page shows its final screen and
 // the next key starts a new game. The time of day stands at noon, the shipped files are played.
 #include "console/console.h"
 #include "game/flow/game.h"
 #include "game/flow/phases.h"
+#include "game/replay/game_files.h"
 #include "game/site/screen_layout.h"
 #include "platform/window/glyphs.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/recorded_games.h"
 #include "tests/support/scripted_device.h"
 
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -252,6 +262,37 @@ void printScreen(std::size_t steps, const vorna::Screen& screen, const vorna::Cu
     }
 }
 
+// The screens of a recording's replay in the page, on the page's own files.
+int replayScreens(std::istream& in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const vorna::Recording recording = vorna::parseRecording(text);
+    vorna::testing::TemporaryFolder folder;
+    vorna::testing::copyShippedData(folder.path());
+    if (vorna::GameFiles::readFrom(folder.path()).digest() != recording.files) {
+        std::printf("refused\n");
+        return 0;
+    }
+    vorna::putFileState(folder.path() / "VORNA.TOP",
+                        recording.bestGameFile.value_or(vorna::FileState{}));
+    std::vector<vorna::CursorState> cursors;
+    const std::vector<vorna::Screen> shown =
+        vorna::testing::screensAtEachKey(folder.path(), recording, &cursors);
+    for (std::size_t keys = 0; keys < shown.size(); ++keys) {
+        printScreen(keys, shown[keys], cursors[keys]);
+    }
+    std::vector<KeyEvent> keys;
+    for (const vorna::RecordedKey& key : recording.keys) {
+        keys.push_back(key.key);
+    }
+    vorna::testing::screensAtEachKey(folder.path(), recording.seed, keys);
+    std::string best = folder.readFile("VORNA.TOP");
+    while (!best.empty() && (best.back() == '\n' || best.back() == '\r')) {
+        best.pop_back();
+    }
+    std::printf("top %s\n", best.c_str());
+    return 0;
+}
+
 int run(const std::vector<std::string>& arguments) {
     if (arguments.size() == 1 && arguments[0] == "glyphs") {
         for (const vorna::Glyph& glyph : vorna::pcGlyphs()) {
@@ -289,8 +330,17 @@ int run(const std::vector<std::string>& arguments) {
         std::printf("top %s\n", best.c_str());
         return 0;
     }
+    if (arguments.size() == 2 && arguments[0] == "recording") {
+        vorna::testing::TemporaryFolder folder;
+        std::cout << vorna::formatRecording(
+            vorna::testing::testRecording(arguments[1], folder.path()));
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "replay-screens") {
+        return replayScreens(std::cin);
+    }
     std::cerr << "usage: web_reference glyphs | script parity|touch|closing|burst"
-                 " | screens [TOP] < SCRIPT\n";
+                 " | screens [TOP] < SCRIPT | recording NAME | replay-screens < RECORDING\n";
     return 2;
 }
 

@@ -65,12 +65,11 @@ struct Case {
 class RecordedGames : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const std::string& name : replayNames()) {
-            cases.push_back({name, recordScript(name, folders.emplace_back().path())});
+        std::vector<std::string> names = replayNames();
+        names.push_back("ten_sites");
+        for (const std::string& name : names) {
+            cases.push_back({name, testRecording(name, folders.emplace_back().path())});
         }
-        copyShippedData(folders.emplace_back().path());
-        cases.push_back({tenSitesRecordingName,
-                         parseRecording(readWholeFile(replayFolder() / tenSitesRecordingName))});
     }
     std::deque<TemporaryFolder> folders;
     std::vector<Case> cases;
@@ -144,10 +143,7 @@ TEST_F(RecordedGames, RunWithoutDrawingToTheScriptedGamesScreens) {
 
 class ReplayControls : public ::testing::Test {
 protected:
-    void SetUp() override {
-        copyShippedData(folder.path());
-        recording = parseRecording(readWholeFile(replayFolder() / tenSitesRecordingName));
-    }
+    void SetUp() override { recording = testRecording("ten_sites", folder.path()); }
 
     // Plays with the player's keys: each one given once the replay waits, after `check` has
     // seen the screen; Esc after the last.

@@ -1,5 +1,6 @@
 #include "console/durable_file.h"
 #include "console/update_lock.h"
+#include "platform/web/web_page.h"
 #include "tests/support/game_fixture.h"
 
 #include <cerrno>
@@ -84,6 +85,28 @@ TEST_F(PageFiles, TabsTakeTurnsAtTheLock) {
     EXPECT_EQ(refusal, EWOULDBLOCK);
     first.reset();
     EXPECT_TRUE(takeUpdateLock(best, std::chrono::milliseconds(20)).held());
+}
+
+// A replay's game rewrites its best-game file in the replay's folder alone: the stored file, the
+// player's, stays as it was, and the replay's update takes no lock and reads nothing back.
+TEST_F(PageFiles, AReplaysFolderIsNeverStored) {
+    folder.writeFile("VORNA.TOP", "0\r\n");
+    writeWholeFile(best, "25000\r\n");
+    const std::filesystem::path replay = pageReplayFolder;
+    std::filesystem::create_directories(replay);
+    const std::filesystem::path replayed = replay / "VORNA.TOP";
+    writeWholeFile(replayed, "1\r\n");
+    {
+        const UpdateLock lock = takeUpdateLock(replayed, wait);
+        EXPECT_FALSE(lock.held());
+        EXPECT_EQ(testing::readWholeFile(replayed), "1\r\n");
+        writeWholeFile(replayed, "999999\r\n");
+    }
+    EXPECT_EQ(testing::readWholeFile(replayed), "999999\r\n");
+    folder.writeFile("VORNA.TOP", "0\r\n");
+    { const UpdateLock lock = takeUpdateLock(best, wait); }
+    EXPECT_EQ(folder.readFile("VORNA.TOP"), "25000\r\n") << "the replay's best was stored";
+    std::filesystem::remove_all(replay);
 }
 
 } // namespace
