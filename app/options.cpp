@@ -26,6 +26,7 @@ enum LongOnly : int {
     bellOption,
     fullScreenOption,
     scaleOption,
+    screenReaderOption,
     seedOption,
     recordOption,
     replayOption,
@@ -40,6 +41,7 @@ constexpr option fixedOptions[] = {
     {"visual-bell", no_argument, nullptr, bellOption},
     {"fullscreen", no_argument, nullptr, fullScreenOption},
     {"scale", required_argument, nullptr, scaleOption},
+    {"screen-reader", no_argument, nullptr, screenReaderOption},
     {"seed", required_argument, nullptr, seedOption},
     {"record", required_argument, nullptr, recordOption},
     {"replay", required_argument, nullptr, replayOption},
@@ -106,7 +108,9 @@ constexpr std::string_view keysHelp = R"(Keys:
   Enter        after a find: go on to the next expedition
   S or Q       when bankrupt: start a new game, or quit
   any key      on the closing screen: end the program
-Letters work in either case.
+Letters work in either case. F1 during a dig, at a find, when bankrupt and at
+the site prompt shows that wait's keys, costs and signs over the screen; the
+next key takes the help away and does nothing else.
 )";
 
 // The help's paragraphs are filled to this width.
@@ -283,6 +287,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case fullScreenOption:
             line.options.fullScreen = true;
             break;
+        case screenReaderOption:
+            line.options.screenReader = true;
+            break;
         case seedOption:
             line.options.seed = seedOfText(optarg);
             if (!line.options.seed) {
@@ -310,6 +317,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             return refused(
                 wrongOption(longOptions, optopt, argv[static_cast<std::size_t>(optind - 1)]));
         }
+    }
+    if (line.options.screenReader && line.options.display == Options::DisplayKind::window) {
+        return refused("--screen-reader plays in the terminal, not in a window");
     }
     if (line.options.replay && (line.options.seed || line.options.recordTo)) {
         return refused(std::string(line.options.seed ? "--seed" : "--record") +

@@ -30,6 +30,8 @@ struct Options {
     std::optional<std::filesystem::path> recordTo;
     // The recording to watch in place of a game.
     std::optional<std::filesystem::path> replay;
+    // The terminal as a transcript for a screen reader, in place of the PC's screen.
+    bool screenReader = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };

@@ -68,6 +68,10 @@ TEST(CommandLine, OptionsToPlayWith) {
     everything.display = Kind::terminal;
     everything.mute = true;
     everything.visualBell = true;
+    Options listening;
+    listening.screenReader = true;
+    Options listeningOnTheTerminal = listening;
+    listeningOnTheTerminal.display = Kind::terminal;
     Options recorded;
     recorded.seed = TimeOfDay{1, 2, 3, 45};
     recorded.recordTo = "my game.vorna";
@@ -92,6 +96,8 @@ TEST(CommandLine, OptionsToPlayWith) {
          Action::play,
          everything,
          ""},
+        {{"--screen-reader"}, Action::play, listening, ""},
+        {{"--screen-reader", "--window", "--terminal"}, Action::play, listeningOnTheTerminal, ""},
         {{"--seed=3723.45", "--record", "my game.vorna"}, Action::play, recorded, ""},
         {{"--seed", "0", "--seed=86399.99"}, Action::play, lastSeed, ""},
         {{"--replay=last night.vorna", "--window"}, Action::play, watched, ""},
@@ -138,7 +144,11 @@ TEST(CommandLine, WrongWordsAreRefused) {
          "option '--re=a' is ambiguous; possibilities: '--record' '--replay'"},
         {{"--folder"}, Action::refuse, {}, "option '--folder' requires an argument"},
         {{"--scale"}, Action::refuse, {}, "option '--scale' requires an argument"},
-        {{"--sc"}, Action::refuse, {}, "option '--scale' requires an argument"},
+        {{"--sca"}, Action::refuse, {}, "option '--scale' requires an argument"},
+        {{"--sc"},
+         Action::refuse,
+         {},
+         "option '--sc' is ambiguous; possibilities: '--scale' '--screen-reader'"},
         {{"--mute=yes"}, Action::refuse, {}, "option '--mute' doesn't allow an argument"},
         {{"--help="}, Action::refuse, {}, "option '--help' doesn't allow an argument"},
         {{"--terminal=x"}, Action::refuse, {}, "option '--terminal' doesn't allow an argument"},
@@ -155,6 +165,10 @@ TEST(CommandLine, WrongWordsAreRefused) {
         {{"--folder="}, Action::refuse, {}, "--folder needs a folder's name"},
         {{"--scale=whole"}, Action::refuse, {}, "--scale takes fit or integer, not 'whole'"},
         {{"--scale="}, Action::refuse, {}, "--scale takes fit or integer, not ''"},
+        {{"--window", "--screen-reader"},
+         Action::refuse,
+         {},
+         "--screen-reader plays in the terminal, not in a window"},
         {{"--seed=86400"}, Action::refuse, {}, seedComplaint + "'86400'"},
         {{"--seed=noon"}, Action::refuse, {}, seedComplaint + "'noon'"},
         {{"--seed="}, Action::refuse, {}, seedComplaint + "''"},
@@ -199,9 +213,10 @@ std::string section(const std::string& text, const std::string& start, const std
 // --help, the README's Usage and the manual page's OPTIONS name the same options: every one
 // there is.
 TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
-    const std::set<std::string> options = {"--help",   "--version", "--folder",      "--terminal",
-                                           "--window", "--mute",    "--visual-bell", "--fullscreen",
-                                           "--scale",  "--seed",    "--record",      "--replay"};
+    const std::set<std::string> options = {
+        "--help",   "--version",     "--folder",       "--terminal", "--window",
+        "--mute",   "--visual-bell", "--fullscreen",   "--scale",    "--seed",
+        "--record", "--replay",      "--screen-reader"};
     EXPECT_EQ(longOptionsIn(std::string(usageText())), options);
     const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
     EXPECT_EQ(longOptionsIn(section(readme, "## Usage", "## ")), options);
