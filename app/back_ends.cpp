@@ -28,7 +28,12 @@ const std::array<BackEnd, 2> table = {{
         .display = Options::DisplayKind::terminal,
         .name = "terminal",
         .optionHelp = "      --terminal     play in the terminal the game was started from\n",
-        .ownOptionsHelp = "",
+        .ownOptionsHelp =
+            "      --screen-reader\n"
+            "                     play in the terminal as a transcript for a screen reader:\n"
+            "                     the game's screens and what each key changed as plain\n"
+            "                     lines of words in the terminal's normal screen, the\n"
+            "                     cursor after the newest\n",
         .choiceHelp =
             "in the terminal it was started from, even with its input or output redirected",
         .lackedHelp = "terminal",

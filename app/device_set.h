@@ -2,6 +2,7 @@
 
 #include "app/options.h"
 #include "console/devices.h"
+#include "console/transcript.h"
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@ class DeviceSet {
 public:
     virtual ~DeviceSet() = default;
     virtual Devices devices() = 0;
+    // Where the sentences for a player who listens go, with --screen-reader; null otherwise.
+    virtual Transcript* transcript() { return nullptr; }
     // Gives the screen back to the player (the terminal to the shell), so that messages can
     // follow; further calls do nothing.
     virtual void close() = 0;

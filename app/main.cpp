@@ -5,6 +5,8 @@
 #include "app/recordings.h"
 #include "console/console.h"
 #include "game/flow/game.h"
+#include "game/site/review_keys.h"
+#include "game/site/screen_describer.h"
 #include "platform/signal_cleanup.h"
 
 #include <clocale>
@@ -58,7 +60,7 @@ struct GameRun {
 };
 
 GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
-                 const std::filesystem::path& folder) {
+                 vorna::Transcript* transcript, const std::filesystem::path& folder) {
     const vorna::TemporaryFileHooks hooks{vorna::markForRemovalOnSignal,
                                           vorna::unmarkForRemovalOnSignal};
     // A game from a recording's seed: the time of day stands still at it.
@@ -67,7 +69,17 @@ GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
         seeded.emplace(devices.clock, *options.seed);
     }
     GameRun run;
-    vorna::Console console({devices.display, devices.keyboard, devices.speaker,
+    // With --screen-reader the game is told in words on the devices' transcript. F1 and the review
+    // keys stand between the devices and the console, so that the game, and so its recording,
+    // never gets them: the help as sentences for a player who listens, otherwise as a box over
+    // the picture.
+    std::optional<vorna::ScreenDescriber> describer;
+    if (transcript != nullptr) {
+        describer.emplace(*transcript);
+    }
+    vorna::ReviewKeys reviewKeys(devices.display, devices.keyboard,
+                                 describer ? &*describer : nullptr);
+    vorna::Console console({reviewKeys, reviewKeys, devices.speaker,
                             seeded ? static_cast<vorna::Clock&>(*seeded) : devices.clock});
     vorna::Game game(console, folder);
     // A signal that ends the game during a rewrite takes the temporary file with it.
@@ -77,6 +89,10 @@ GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
     vorna::GameObservers observers;
     vorna::RunRecording recording(options, devices.clock, folder, hooks);
     observers.add(recording.observer());
+    observers.add(reviewKeys);
+    if (describer) {
+        observers.add(*describer);
+    }
     vorna::watchGame(game, observers);
     std::optional<int> ended;
     try {
@@ -94,6 +110,10 @@ GameRun playGame(const vorna::Options& options, const vorna::Devices& devices,
 }
 
 int play(vorna::Options options) {
+    // A transcript for a screen reader is the terminal's, wherever else the game would play.
+    if (options.screenReader) {
+        options.display = vorna::Options::DisplayKind::terminal;
+    }
     const std::vector<vorna::Candidate> candidates = vorna::lookAround();
     const vorna::DisplayChoice choice = vorna::chooseDisplay(options.display, candidates);
     if (choice.refused()) {
@@ -125,7 +145,7 @@ int play(vorna::Options options) {
         devices->close();
         return 0;
     }
-    const GameRun run = playGame(options, devices->devices(), folder);
+    const GameRun run = playGame(options, devices->devices(), devices->transcript(), folder);
     // Messages wait until the terminal is itself again, or they would land on the game's screen.
     devices->close();
     for (const std::string& problem : run.recordingProblems) {

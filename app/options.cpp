@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/back_ends.h"
+#include "console/quoted_name.h"
 #include "game/replay/recording.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace vorna {
 
 namespace {
 
-// The program's name in getopt's messages, however the program was started.
+// The program's name as getopt reads it, however the program was started.
 constexpr const char* programName = "vorna";
 
 // Codes of the options that have no short form; each back end's option (--terminal, ...)
@@ -25,6 +26,7 @@ enum LongOnly : int {
     bellOption,
     fullScreenOption,
     scaleOption,
+    screenReaderOption,
     seedOption,
     recordOption,
     replayOption,
@@ -39,6 +41,7 @@ constexpr option fixedOptions[] = {
     {"visual-bell", no_argument, nullptr, bellOption},
     {"fullscreen", no_argument, nullptr, fullScreenOption},
     {"scale", required_argument, nullptr, scaleOption},
+    {"screen-reader", no_argument, nullptr, screenReaderOption},
     {"seed", required_argument, nullptr, seedOption},
     {"record", required_argument, nullptr, recordOption},
     {"replay", required_argument, nullptr, replayOption},
@@ -105,7 +108,9 @@ constexpr std::string_view keysHelp = R"(Keys:
   Enter        after a find: go on to the next expedition
   S or Q       when bankrupt: start a new game, or quit
   any key      on the closing screen: end the program
-Letters work in either case.
+Letters work in either case. F1 during a dig, at a find, when bankrupt and at
+the site prompt shows that wait's keys, costs and signs over the screen; the
+next key takes the help away and does nothing else.
 )";
 
 // The help's paragraphs are filled to this width.
@@ -181,8 +186,43 @@ std::string makeUsage() {
     return usage;
 }
 
-CommandLine refused(std::string complaint = {}) {
+CommandLine refused(std::string complaint) {
     return {CommandLine::Action::refuse, {}, std::move(complaint)};
+}
+
+// What is wrong with the option that getopt refused, in getopt's own words, with the player's
+// word quoted so that nothing in it reaches the terminal as a control. `refusedCode` is getopt's
+// optopt: the code of a long option whose argument is missing or not allowed, the character of
+// an unknown short option, or 0 for a long option that is unknown or ambiguous. `word` is the
+// argument getopt last took whole: the long option's own.
+std::string wrongOption(const std::vector<option>& longOptions, int refusedCode,
+                        std::string_view word) {
+    const auto named = [](const option& known) { return "'--" + std::string(known.name) + "'"; };
+    const bool withArgument = word.find('=') != std::string_view::npos;
+    if (refusedCode != 0) {
+        for (const option& known : longOptions) {
+            if (known.name != nullptr && known.val == refusedCode) {
+                return "option " + named(known) +
+                       (withArgument ? " doesn't allow an argument" : " requires an argument");
+            }
+        }
+        return "invalid option -- " + quotedWord(std::string(1, static_cast<char>(refusedCode)));
+    }
+    // After "--", up to an argument: the options it may begin.
+    std::string_view name = word.substr(2);
+    name = name.substr(0, name.find('='));
+    std::string possibilities;
+    int count = 0;
+    for (const option& known : longOptions) {
+        if (known.name != nullptr && std::string_view(known.name).starts_with(name)) {
+            possibilities += " " + named(known);
+            ++count;
+        }
+    }
+    if (count < 2) {
+        return "unrecognized option " + quotedWord(word);
+    }
+    return "option " + quotedWord(word) + " is ambiguous; possibilities:" + possibilities;
 }
 
 } // namespace
@@ -209,9 +249,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     CommandLine line;
-    // 0 starts getopt afresh, so that every call reads its own arguments.
+    // 0 starts getopt afresh, so that every call reads its own arguments. getopt itself says
+    // nothing: it would print the player's words as they stand.
     optind = 0;
-    opterr = 1;
+    opterr = 0;
     const int count = static_cast<int>(words.size());
     for (;;) {
         const int code = getopt_long(count, argv.data(), "hV", longOptions.data(), nullptr);
@@ -246,12 +287,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case fullScreenOption:
             line.options.fullScreen = true;
             break;
+        case screenReaderOption:
+            line.options.screenReader = true;
+            break;
         case seedOption:
             line.options.seed = seedOfText(optarg);
             if (!line.options.seed) {
                 return refused(std::string("--seed takes a time of day in seconds since midnight"
-                                           " (0 to 86399.99), not '") +
-                               optarg + "'");
+                                           " (0 to 86399.99), not ") +
+                               quotedWord(optarg));
             }
             break;
         case recordOption:
@@ -264,22 +308,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             break;
         case scaleOption:
             if (std::string_view(optarg) != "fit" && std::string_view(optarg) != "integer") {
-                return refused(std::string("--scale takes fit or integer, not '") + optarg + "'");
+                return refused("--scale takes fit or integer, not " + quotedWord(optarg));
             }
             line.options.scaling = std::string_view(optarg) == "integer" ? Options::Scaling::integer
                                                                          : Options::Scaling::fit;
             break;
         default:
-            return refused();
+            return refused(
+                wrongOption(longOptions, optopt, argv[static_cast<std::size_t>(optind - 1)]));
         }
+    }
+    if (line.options.screenReader && line.options.display == Options::DisplayKind::window) {
+        return refused("--screen-reader plays in the terminal, not in a window");
     }
     if (line.options.replay && (line.options.seed || line.options.recordTo)) {
         return refused(std::string(line.options.seed ? "--seed" : "--record") +
                        " is for a game, not for watching a recording");
     }
     if (optind < count) {
-        return refused(std::string("extra operand '") + argv[static_cast<std::size_t>(optind)] +
-                       "'");
+        return refused("extra operand " + quotedWord(argv[static_cast<std::size_t>(optind)]));
     }
     return line;
 }

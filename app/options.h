@@ -30,6 +30,8 @@ struct Options {
     std::optional<std::filesystem::path> recordTo;
     // The recording to watch in place of a game.
     std::optional<std::filesystem::path> replay;
+    // The terminal as a transcript for a screen reader, in place of the PC's screen.
+    bool screenReader = false;
 
     friend bool operator==(const Options&, const Options&) = default;
 };
@@ -39,12 +41,13 @@ struct CommandLine {
     enum class Action { play, showHelp, showVersion, refuse };
     Action action = Action::play;
     Options options;
-    // Why the command line is refused, where getopt has not already said so on standard error.
+    // Why the command line is refused, for standard error: the player's words in it quoted, so
+    // that no control in them reaches the terminal.
     std::string complaint;
 };
 
-// Reads the arguments that follow the program's name, with getopt_long: a wrong option is
-// reported by getopt itself on standard error; nothing else is printed here.
+// Reads the arguments that follow the program's name, with getopt_long; a wrong option gets a
+// complaint in getopt's own words. Nothing is printed here.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.

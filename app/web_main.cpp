@@ -9,10 +9,13 @@
 #include "game/replay/game_files.h"
 #include "game/replay/recorder.h"
 #include "game/replay/replay_player.h"
+#include "game/site/review_keys.h"
+#include "game/site/screen_describer.h"
 #include "platform/sound/quiet_speakers.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_screen.h"
 #include "platform/web/web_speaker.h"
+#include "platform/web/web_transcript.h"
 
 #include <chrono>
 #include <filesystem>
@@ -28,7 +31,8 @@ std::optional<vorna::TimeOfDay> seedOfPage() {
     return text ? vorna::seedOfText(*text) : std::nullopt;
 }
 
-void playGame(const vorna::Devices& devices, vorna::WebScreen& screen) {
+void playGame(const vorna::Devices& devices, vorna::WebScreen& screen,
+              vorna::Transcript& transcript) {
     vorna_page_game_begins();
     // The best game as the page's storage holds it, so that the recording notes what the tally
     // will find there.
@@ -44,7 +48,15 @@ void playGame(const vorna::Devices& devices, vorna::WebScreen& screen) {
     vorna::GameObservers observers;
     vorna::Recorder recorder(devices.clock, vorna::pageGameFolder, VORNA_VERSION);
     observers.add(recorder);
-    vorna::Console console({devices.display, devices.keyboard, devices.speaker,
+    // The game in words for the page's "Screen reader" setting, and F1 with the review keys
+    // before the console sees them, so that no recording holds them: the help as the describer's
+    // sentences while the player listens, otherwise as a box over the picture.
+    vorna::ScreenDescriber describer(transcript);
+    vorna::ReviewKeys reviewKeys(devices.display, devices.keyboard, &describer,
+                                 vorna::pageListens);
+    observers.add(reviewKeys);
+    observers.add(describer);
+    vorna::Console console({reviewKeys, reviewKeys, devices.speaker,
                             seeded ? static_cast<vorna::Clock&>(*seeded) : devices.clock});
     vorna::Game game(console, vorna::pageGameFolder);
     vorna::watchGame(game, observers);
@@ -108,11 +120,12 @@ int main() {
     vorna::IdlingClock clock(screen, time);
     const auto speaker = pageSpeaker(time, [&screen] { screen.flash(); });
     const vorna::Devices devices{screen, screen, *speaker, clock};
+    vorna::PageTranscript transcript;
     for (;;) {
         if (const auto asked = vorna::pageText(vorna_page_replay_length, vorna_page_take_replay)) {
             watch(*asked, devices);
             continue;
         }
-        playGame(devices, screen);
+        playGame(devices, screen, transcript);
     }
 }

@@ -130,4 +130,8 @@ std::string quotedName(std::string_view name) {
     return quoted;
 }
 
+std::string quotedWord(std::string_view word) {
+    return standsAsItIs(word) ? '\'' + std::string(word) + '\'' : quotedName(word);
+}
+
 } // namespace vorna

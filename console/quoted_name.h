@@ -12,4 +12,9 @@ namespace vorna {
 // as a control and a newline cannot split the message.
 std::string quotedName(std::string_view name);
 
+// A word of the command line as a complaint about it shows it: as quotedName does, and in
+// single quotes even where the shell would read it as it stands ('--nonsense'), as the
+// shell-escape-always style quotes it.
+std::string quotedWord(std::string_view word);
+
 } // namespace vorna

@@ -1,8 +1,8 @@
 // The page around the game: the canvas the program draws into, laid out with the touch keys and
 // the controls for the viewport at hand; the settings in the address and on the page; full
 // screen; the keyboard shared between the game and the page's controls; the offline copy kept by
-// the service worker; and what the page says when the game cannot start. The program (vorna.js)
-// finds its side of it as Module.vornaPage.
+// the service worker; what the page says when the game cannot start; and, with the Screen reader
+// setting, the game in words. The program (vorna.js) finds its side of it as Module.vornaPage.
 'use strict';
 
 (function () {
@@ -188,7 +188,7 @@
                                           address.hash);
   }
   const settings = {};
-  controls.querySelectorAll('input[data-setting]').forEach((box) => {
+  document.querySelectorAll('input[data-setting]').forEach((box) => {
     const name = box.dataset.setting;
     settings[name] = box;
     box.checked = address.searchParams.has(name);
@@ -198,16 +198,60 @@
     });
   });
 
+  // ---- The game in words, with the Screen reader setting: its lines go to a log that screen
+  // readers say as it grows (what interrupts, the find, bankruptcy and the fatal report, to a
+  // region of its own), the canvas is hidden from them, and the picture's place is an
+  // application whose keys reach the game rather than the screen reader's own browsing ----
+
+  const transcript = document.getElementById('transcript');
+  const told = document.getElementById('told');
+  const interrupting = document.getElementById('alert');
+  const keptLines = 400;
+  function listening() {
+    return settings['screen-reader'].checked;
+  }
+  function listen() {
+    const on = listening();
+    transcript.hidden = !on;
+    canvas.setAttribute('aria-hidden', on ? 'true' : 'false');
+    canvas.tabIndex = on ? -1 : 0;
+    if (on) {
+      pictureCell.setAttribute('role', 'application');
+      pictureCell.setAttribute('aria-label', 'The game, in words as it goes; F1 says its keys.');
+      pictureCell.tabIndex = 0;
+    } else {
+      pictureCell.removeAttribute('role');
+      pictureCell.removeAttribute('aria-label');
+      pictureCell.removeAttribute('tabindex');
+    }
+  }
+  function tell(text, assertive) {
+    const region = assertive ? interrupting : told;
+    const line = document.createElement('p');
+    line.textContent = text;
+    region.appendChild(line);
+    while (region.childElementCount > keptLines) {
+      region.firstElementChild.remove();
+    }
+  }
+  settings['screen-reader'].addEventListener('change', () => {
+    listen();
+    focusGame();
+  });
+  listen();
+
   // ---- The keyboard: the game's, except while one of the page's controls has the focus ----
 
   function focusGame() {
-    canvas.focus({ preventScroll: true });
+    (listening() ? pictureCell : canvas).focus({ preventScroll: true });
   }
   function firstControl() {
     return controls.querySelector('input, button, select, a[href], [tabindex="0"]');
   }
+  const listeningSetting = document.getElementById('listening');
   function onControls() {
-    return controls.contains(document.activeElement);
+    return controls.contains(document.activeElement) ||
+           listeningSetting.contains(document.activeElement);
   }
   // A control used with a pointer gives the keys back to the game; one used from the keyboard
   // keeps the focus, so that Tab goes on to the next.
@@ -433,6 +477,8 @@
       },
       muted: () => settings.mute.checked,
       visualBell: () => settings['visual-bell'].checked,
+      screenReader: listening,
+      say: tell,
     },
     onRuntimeInitialized() {
       say('');

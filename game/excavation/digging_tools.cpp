@@ -7,27 +7,17 @@ namespace vorna {
 
 namespace {
 
-struct Square {
-    int row;
-    int column;
-};
-
-Square markerSquare(const GameState& state) {
-    return {roundToInt(state.viewRow) + markerRowOffset,
-            roundToInt(state.viewColumn) + markerColumnOffset};
-}
-
-char& surfaceAt(Game& game, Square square) {
+char& surfaceAt(Game& game, GridSquare square) {
     return game.siteGrid.surface(square.row, square.column);
 }
 
 // A square is uncovered when, and only when, it still shows unexcavated ground.
 void digFootprint(Game& game, const Footprint& footprint) {
     game.state.squaresDug = 0;
-    const Square centre = markerSquare(game.state);
+    const GridSquare centre = markerSquare(game.state);
     for (int dr = footprint.firstRow; dr <= footprint.lastRow; ++dr) {
         for (int dc = footprint.firstColumn; dc <= footprint.lastColumn; ++dc) {
-            const Square square{centre.row + dr, centre.column + dc};
+            const GridSquare square{centre.row + dr, centre.column + dc};
             if (surfaceAt(game, square) == unexcavatedGround) {
                 uncoverSquare(game, square.row, square.column);
             }
@@ -41,6 +31,11 @@ bool onTreasureSquare(const GameState& state) {
 }
 
 } // namespace
+
+GridSquare markerSquare(const GameState& state) {
+    return {roundToInt(state.viewRow) + markerRowOffset,
+            roundToInt(state.viewColumn) + markerColumnOffset};
+}
 
 void uncoverSquare(Game& game, int row, int column) {
     game.siteGrid.surface(row, column) = game.siteGrid.buried(row, column);
@@ -62,7 +57,7 @@ std::optional<Phase> digTrench(Game& game) {
 std::optional<Phase> probeSquare(Game& game) {
     GameState& state = game.state;
     state.squaresDug = 0;
-    const Square square = markerSquare(state);
+    const GridSquare square = markerSquare(state);
     char& surface = surfaceAt(game, square);
     if (surface == openGround) {
         surface = probeMark;

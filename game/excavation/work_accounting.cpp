@@ -3,7 +3,6 @@
 #include "game/site/screen_layout.h"
 
 #include <array>
-#include <string_view>
 
 namespace vorna {
 
@@ -11,18 +10,16 @@ namespace {
 
 // The status panel, written in this order after every tool action.
 struct StatusFigure {
-    int row;
-    int column;
-    std::string_view mask;
+    FigurePlace place;
     float GameState::*figure;
 };
 
 constexpr std::array<StatusFigure, 5> statusPanel = {{
-    {20, 54, "####", &GameState::actionUnits},
-    {21, 53, "#####", &GameState::totalUnits},
-    {20, 72, "$$#####,", &GameState::actionCost},
-    {21, 71, moneyMask, &GameState::totalCost},
-    {moneyRow, moneyColumn, moneyMask, &GameState::wealth},
+    {actionUnitsPlace, &GameState::actionUnits},
+    {siteUnitsPlace, &GameState::totalUnits},
+    {actionCostPlace, &GameState::actionCost},
+    {siteCostPlace, &GameState::totalCost},
+    {moneyPlace, &GameState::wealth},
 }};
 
 } // namespace
@@ -39,8 +36,8 @@ std::optional<Phase> chargeWork(Game& game) {
         state.wealth = 0;
     }
     for (const StatusFigure& entry : statusPanel) {
-        game.console.moveCursor(entry.row, entry.column);
-        game.console.writePicture(entry.mask, state.*entry.figure, true);
+        game.console.moveCursor(entry.place.row, entry.place.column);
+        game.console.writePicture(entry.place.mask, state.*entry.figure, true);
     }
     if (state.wealth == 0) {
         return Phase::declareBankruptcy;

@@ -2,6 +2,7 @@
 
 #include "game/flow/game.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace vorna {
@@ -29,5 +30,23 @@ std::optional<Phase> probeSquare(Game& game);
 void uncoverSquare(Game& game, int row, int column);
 std::optional<Phase> chargeWork(Game& game);
 void playRefusalTone(Game& game);
+
+// A square of the site grid, row and column from 1.
+struct GridSquare {
+    int row;
+    int column;
+};
+
+// The square under the marker: the window's origin and the marker's place in the window.
+GridSquare markerSquare(const GameState& state);
+
+// Where the plan mark goes for a treasure `rowsDown` rows below the plan's top edge and
+// `columnsAcross` columns right of its left edge: the panel row (from 1) and the column offset
+// (from 0) of its sign.
+struct PlanMarkOffsets {
+    std::int16_t row;
+    std::int16_t column;
+};
+PlanMarkOffsets planMarkOffsets(float rowsDown, float columnsAcross);
 
 } // namespace vorna

@@ -20,11 +20,11 @@ std::string characters(const std::string& text, std::size_t first, std::size_t l
 
 void drawTitleAndFigures(Game& game) {
     Console& console = game.console;
-    console.moveCursor(2, 40);
-    console.writeText(characters(game.siteLines[15], 1, 39), true);
+    console.moveCursor(titlePlace.row, titlePlace.column);
+    console.writeText(characters(game.siteLines[15], 1, titleLength), true);
     console.moveCursor(moneyRow, moneyColumn);
     console.writePicture(moneyMask, game.state.wealth, true);
-    console.moveCursor(18, 66);
+    console.moveCursor(expeditionPlace.row, expeditionPlace.column);
     console.writeNumber(game.state.expedition, true);
 }
 
@@ -37,23 +37,29 @@ void drawPanelPlan(Game& game) {
     }
 }
 
-// The mark halves the treasure's distance from the plan's corner; a treasure on the plan's
-// first row would give offset 0 and is raised to the panel's first row.
 void placePlanMark(Game& game) {
     GameState& state = game.state;
-    state.markRowOffset =
-        static_cast<std::int16_t>(roundToInt((state.treasureRow - state.planTop) / panelScale));
-    state.markColumnOffset =
-        static_cast<std::int16_t>(roundToInt((state.treasureColumn - state.planLeft) / panelScale));
-    if (state.markRowOffset == 0) {
-        state.markRowOffset = 1;
-    }
+    const PlanMarkOffsets mark =
+        planMarkOffsets(state.treasureRow - state.planTop, state.treasureColumn - state.planLeft);
+    state.markRowOffset = mark.row;
+    state.markColumnOffset = mark.column;
     game.console.moveCursor(planMarkRow(state.markRowOffset),
                             planMarkColumn(state.markColumnOffset));
-    game.console.writeText("x", true);
+    game.console.writeText(std::string(1, planMark), true);
 }
 
 } // namespace
+
+// The mark halves the treasure's distance from the plan's corner; a treasure on the plan's
+// first row would give offset 0 and is raised to the panel's first row.
+PlanMarkOffsets planMarkOffsets(float rowsDown, float columnsAcross) {
+    PlanMarkOffsets mark{static_cast<std::int16_t>(roundToInt(rowsDown / panelScale)),
+                         static_cast<std::int16_t>(roundToInt(columnsAcross / panelScale))};
+    if (mark.row == 0) {
+        mark.row = 1;
+    }
+    return mark;
+}
 
 void drawScreenTemplate(Game& game) {
     for (int i = 1; i <= fileLineCount; ++i) {

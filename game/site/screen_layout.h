@@ -66,6 +66,29 @@ inline constexpr std::string_view moneyMask = "$$######,";
 inline constexpr int moneyRow = 22;
 inline constexpr int moneyColumn = 71;
 
+// Where a figure of the expedition screen stands and the picture it is written through (none
+// for the free form).
+struct FigurePlace {
+    int row;
+    int column;
+    std::string_view mask;
+};
+
+// The site's title and the expedition's number.
+inline constexpr FigurePlace titlePlace{2, 40, {}};
+inline constexpr int titleLength = 39;
+inline constexpr FigurePlace expeditionPlace{18, 66, {}};
+
+// The status panel: the work and the cost of the last action and of the site, and the money.
+inline constexpr FigurePlace actionUnitsPlace{20, 54, "####"};
+inline constexpr FigurePlace siteUnitsPlace{21, 53, "#####"};
+inline constexpr FigurePlace actionCostPlace{20, 72, "$$#####,"};
+inline constexpr FigurePlace siteCostPlace{21, 71, moneyMask};
+inline constexpr FigurePlace moneyPlace{moneyRow, moneyColumn, moneyMask};
+
+// The plan mark on the panel plan.
+inline constexpr char planMark = 'x';
+
 // Surface characters with a meaning of their own; any other is uncovered content of the plan.
 inline constexpr char unexcavatedGround = static_cast<char>(176);
 inline constexpr char outsideGround = static_cast<char>(177);

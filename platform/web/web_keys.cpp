@@ -24,6 +24,12 @@ constexpr NamedKey functionNamed(std::string_view name, ModifiedKey forms) {
     return {name, forms, std::nullopt, true};
 }
 
+// F1 (the game's help) and F2 to F4 (the review keys of the screen-reader setting) are the
+// page's own, taken from the browser as the game's other keys are.
+constexpr NamedKey reviewNamed(std::string_view name, ModifiedKey forms) {
+    return {name, forms};
+}
+
 constexpr std::array namedKeys = {
     NamedKey{"ArrowUp", keys::up},
     NamedKey{"ArrowDown", keys::down},
@@ -39,10 +45,10 @@ constexpr std::array namedKeys = {
     NamedKey{"Escape", none, ControlCode::escape},
     NamedKey{"Backspace", none, ControlCode::backspace},
     NamedKey{"Tab", shiftTab, ControlCode::tab},
-    functionNamed("F1", keys::functionKey(1)),
-    functionNamed("F2", keys::functionKey(2)),
-    functionNamed("F3", keys::functionKey(3)),
-    functionNamed("F4", keys::functionKey(4)),
+    reviewNamed("F1", keys::functionKey(1)),
+    reviewNamed("F2", keys::functionKey(2)),
+    reviewNamed("F3", keys::functionKey(3)),
+    reviewNamed("F4", keys::functionKey(4)),
     functionNamed("F5", keys::functionKey(5)),
     functionNamed("F6", keys::functionKey(6)),
     functionNamed("F7", keys::functionKey(7)),

@@ -27,6 +27,10 @@ void vorna_page_time_of_day(int* fields);
 // What the page's settings (its address, its controls) ask for now.
 int vorna_page_muted();
 int vorna_page_visual_bell();
+int vorna_page_screen_reader();
+// Puts a line (UTF-8) for a listening player in the page's live regions: the assertive one when
+// `assertive` is not 0, otherwise the polite log.
+void vorna_page_say(const char* text, int assertive);
 
 // The audio context's sample rate, 0 until a key or a touch has made it.
 int vorna_audio_sample_rate();

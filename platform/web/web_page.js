@@ -83,6 +83,16 @@ mergeInto(LibraryManager.library, {
     return Module.vornaPage && Module.vornaPage.visualBell() ? 1 : 0;
   },
 
+  vorna_page_screen_reader: function() {
+    return Module.vornaPage && Module.vornaPage.screenReader() ? 1 : 0;
+  },
+
+  vorna_page_say: function(text, assertive) {
+    if (Module.vornaPage) {
+      Module.vornaPage.say(UTF8ToString(text), assertive !== 0);
+    }
+  },
+
   // The audio context, made at the first key or touch (browsers let a page sound only after
   // one) and suspended at once: it runs only while tones sound.
   $vornaAudio: {

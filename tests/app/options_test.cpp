@@ -68,6 +68,10 @@ TEST(CommandLine, OptionsToPlayWith) {
     everything.display = Kind::terminal;
     everything.mute = true;
     everything.visualBell = true;
+    Options listening;
+    listening.screenReader = true;
+    Options listeningOnTheTerminal = listening;
+    listeningOnTheTerminal.display = Kind::terminal;
     Options recorded;
     recorded.seed = TimeOfDay{1, 2, 3, 45};
     recorded.recordTo = "my game.vorna";
@@ -92,6 +96,8 @@ TEST(CommandLine, OptionsToPlayWith) {
          Action::play,
          everything,
          ""},
+        {{"--screen-reader"}, Action::play, listening, ""},
+        {{"--screen-reader", "--window", "--terminal"}, Action::play, listeningOnTheTerminal, ""},
         {{"--seed=3723.45", "--record", "my game.vorna"}, Action::play, recorded, ""},
         {{"--seed", "0", "--seed=86399.99"}, Action::play, lastSeed, ""},
         {{"--replay=last night.vorna", "--window"}, Action::play, watched, ""},
@@ -117,23 +123,52 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
     }
 }
 
-// getopt's own message for a wrong option goes to standard error; an operand, which getopt
-// takes without a word, gets its complaint here.
+// Each wrong word gets its complaint in getopt's own words, the player's word quoted.
 TEST(CommandLine, WrongWordsAreRefused) {
     const std::string seedComplaint =
         "--seed takes a time of day in seconds since midnight (0 to 86399.99), not ";
     const std::vector<LineCase> cases = {
-        {{"--nonsense"}, Action::refuse, {}, ""},
-        {{"-x"}, Action::refuse, {}, ""},
-        {{"-v"}, Action::refuse, {}, ""},
-        {{"--v"}, Action::refuse, {}, ""},
-        {{"--folder"}, Action::refuse, {}, ""},
-        {{"--mute=yes"}, Action::refuse, {}, ""},
-        {{"--terminal", "--nonsense", "--help"}, Action::refuse, {}, ""},
+        {{"--nonsense"}, Action::refuse, {}, "unrecognized option '--nonsense'"},
+        {{"--x=1"}, Action::refuse, {}, "unrecognized option '--x=1'"},
+        {{"-x"}, Action::refuse, {}, "invalid option -- 'x'"},
+        {{"-v"}, Action::refuse, {}, "invalid option -- 'v'"},
+        // The unknown letter in a group, wherever the operands before it stand.
+        {{"sites", "-xh"}, Action::refuse, {}, "invalid option -- 'x'"},
+        {{"--v"},
+         Action::refuse,
+         {},
+         "option '--v' is ambiguous; possibilities: '--version' '--visual-bell'"},
+        {{"--re=a"},
+         Action::refuse,
+         {},
+         "option '--re=a' is ambiguous; possibilities: '--record' '--replay'"},
+        {{"--folder"}, Action::refuse, {}, "option '--folder' requires an argument"},
+        {{"--scale"}, Action::refuse, {}, "option '--scale' requires an argument"},
+        {{"--sca"}, Action::refuse, {}, "option '--scale' requires an argument"},
+        {{"--sc"},
+         Action::refuse,
+         {},
+         "option '--sc' is ambiguous; possibilities: '--scale' '--screen-reader'"},
+        {{"--mute=yes"}, Action::refuse, {}, "option '--mute' doesn't allow an argument"},
+        {{"--help="}, Action::refuse, {}, "option '--help' doesn't allow an argument"},
+        {{"--terminal=x"}, Action::refuse, {}, "option '--terminal' doesn't allow an argument"},
+        {{"--terminal", "--nonsense", "--help"},
+         Action::refuse,
+         {},
+         "unrecognized option '--nonsense'"},
+        // Controls in the player's words are shown escaped, never sent to the terminal.
+        {{"--x\x1b]0;T\a"}, Action::refuse, {}, "unrecognized option '--x'$'\\033'']0;T'$'\\a'"},
+        {{"-\x1b"}, Action::refuse, {}, "invalid option -- ''$'\\033'"},
+        {{"--scale=\n"}, Action::refuse, {}, "--scale takes fit or integer, not ''$'\\n'"},
+        {{"--seed=\x1b[2J"}, Action::refuse, {}, seedComplaint + "''$'\\033''[2J'"},
+        {{"a\x9b"}, Action::refuse, {}, "extra operand 'a'$'\\233'"},
         {{"--folder="}, Action::refuse, {}, "--folder needs a folder's name"},
-        {{"--scale"}, Action::refuse, {}, ""},
         {{"--scale=whole"}, Action::refuse, {}, "--scale takes fit or integer, not 'whole'"},
         {{"--scale="}, Action::refuse, {}, "--scale takes fit or integer, not ''"},
+        {{"--window", "--screen-reader"},
+         Action::refuse,
+         {},
+         "--screen-reader plays in the terminal, not in a window"},
         {{"--seed=86400"}, Action::refuse, {}, seedComplaint + "'86400'"},
         {{"--seed=noon"}, Action::refuse, {}, seedComplaint + "'noon'"},
         {{"--seed="}, Action::refuse, {}, seedComplaint + "''"},
@@ -178,9 +213,10 @@ std::string section(const std::string& text, const std::string& start, const std
 // --help, the README's Usage and the manual page's OPTIONS name the same options: every one
 // there is.
 TEST(CommandLine, HelpReadmeAndManualNameTheSameOptions) {
-    const std::set<std::string> options = {"--help",   "--version", "--folder",      "--terminal",
-                                           "--window", "--mute",    "--visual-bell", "--fullscreen",
-                                           "--scale",  "--seed",    "--record",      "--replay"};
+    const std::set<std::string> options = {
+        "--help",   "--version",     "--folder",       "--terminal", "--window",
+        "--mute",   "--visual-bell", "--fullscreen",   "--scale",    "--seed",
+        "--record", "--replay",      "--screen-reader"};
     EXPECT_EQ(longOptionsIn(std::string(usageText())), options);
     const std::string readme = testing::readWholeFile(testing::sourceDirectory() / "README.md");
     EXPECT_EQ(longOptionsIn(section(readme, "## Usage", "## ")), options);

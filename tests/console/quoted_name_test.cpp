@@ -39,5 +39,20 @@ TEST(QuotedName, ControlsAreShownEscapedAsTheShellWouldReadThem) {
     }
 }
 
+// A word of the command line is in quotes even where the shell needs none, as complaints
+// about words quote them; otherwise as a name.
+TEST(QuotedName, AWordIsAlwaysInQuotes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"sites", "'sites'"},
+        {"--nonsense", "'--nonsense'"},
+        {"", "''"},
+        {"it's", "\"it's\""},
+        {"--x\x1b]0;T\a", "'--x'$'\\033'']0;T'$'\\a'"},
+    };
+    for (const auto& [word, shown] : cases) {
+        EXPECT_EQ(quotedWord(word), shown) << shown;
+    }
+}
+
 } // namespace
 } // namespace vorna

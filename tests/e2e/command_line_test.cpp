@@ -61,6 +61,12 @@ TEST_F(GameCommandLine, WrongWordsAndNoWhereToPlayAreRefused) {
         {{"-x"}, 2, "vorna: invalid option -- 'x'\n" + tryHelp},
         {{"--folder"}, 2, "vorna: option '--folder' requires an argument\n" + tryHelp},
         {{"--mute", "sites"}, 2, "vorna: extra operand 'sites'\n" + tryHelp},
+        // A title and a cleared screen in the player's words reach standard error escaped.
+        {{"--x\x1b]0;T\a"}, 2, "vorna: unrecognized option '--x'$'\\033'']0;T'$'\\a'\n" + tryHelp},
+        {{"--scale=\x1b[2J"},
+         2,
+         "vorna: --scale takes fit or integer, not ''$'\\033''[2J'\n" + tryHelp},
+        {{"two\nlines"}, 2, "vorna: extra operand 'two'$'\\n''lines'\n" + tryHelp},
         {{}, 1, noTerminal},
         {{}, 1, noTerminal, true},
         {{"--terminal", "--mute"}, 1, noTerminal},

@@ -1,9 +1,10 @@
-// The players' guide, "How to find the treasure" in the README and in the manual page, and the
-// briefing on the screen template, checked against the game: every figure they state is the
-// game's own, every claim they make about the site holds for every placement of the building,
-// and every sign the site plans use is explained.
+// The players' guide, "How to find the treasure" in the README and in the manual page, the
+// briefing on the screen template and the help of each wait (F1), checked against the game: every
+// figure they state is the game's own, every claim they make about the site holds for every
+// placement of the building, and every sign the site plans use is explained.
 #include "game/flow/game_rules.h"
 #include "game/flow/phases.h"
+#include "game/site/help_text.h"
 #include "game/site/screen_layout.h"
 #include "platform/cp437.h"
 #include "tests/support/game_fixture.h"
@@ -169,16 +170,38 @@ void forSampleExpeditions(const std::function<void(GameFixture&)>& body) {
     }
 }
 
-const std::vector<PlanRows>& shippedPlans() {
-    static const std::vector<PlanRows> plans = [] {
-        std::vector<PlanRows> all;
+// The buried plans and the panel plans of the shipped sites, as the game reads them.
+struct ShippedSite {
+    PlanRows plan;
+    std::array<std::string, panelPlanRows + 1> panel; // rows 1 to 5
+};
+
+const std::vector<ShippedSite>& shippedSites() {
+    static const std::vector<ShippedSite> sites = [] {
+        std::vector<ShippedSite> all;
         GameFixture fixture;
         fixture.useShippedData();
         startProgram(fixture.game);
         for (int site = 1; site <= lastExpedition; ++site) {
             fixture.game.state.expedition = static_cast<float>(site);
             beginExpedition(fixture.game);
-            all.push_back(planOf(fixture.game));
+            ShippedSite shipped{planOf(fixture.game), {}};
+            for (int row = 1; row <= panelPlanRows; ++row) {
+                shipped.panel[static_cast<std::size_t>(row)] =
+                    fixture.game.siteLines[static_cast<std::size_t>(panelPlanTop + row - 1)];
+            }
+            all.push_back(shipped);
+        }
+        return all;
+    }();
+    return sites;
+}
+
+const std::vector<PlanRows>& shippedPlans() {
+    static const std::vector<PlanRows> plans = [] {
+        std::vector<PlanRows> all;
+        for (const ShippedSite& site : shippedSites()) {
+            all.push_back(site.plan);
         }
         return all;
     }();
@@ -423,6 +446,248 @@ void checkToolCost(const Footprint& footprint, const std::vector<long>& n) {
     }
 }
 
+// Defined below, with the statements they read.
+std::vector<long> statedNumbers(const std::string& text, const std::string& name);
+struct StatedTrenches {
+    std::vector<long> feetAcross;
+    std::vector<long> firstFeetDown;
+    std::vector<long> feetDownBetween;
+    // How many rows apart the six rows are.
+    std::vector<long> rowsApart;
+};
+
+StatedTrenches statedTrenches(const std::string& text);
+
+// The signs of walls on the buried plans: thick, double (inner) and single (low) lines.
+bool isThickWall(char sign) {
+    return std::string_view("\xDB\xDF\xDC\xDD\xDE").find(sign) != std::string_view::npos;
+}
+
+bool isDoubleWall(char sign) {
+    return std::string_view("\xCD\xBA\xC9\xBB\xC8\xBC\xCC\xB9\xCB\xCA\xCE").find(sign) !=
+           std::string_view::npos;
+}
+
+bool isWall(char sign) {
+    return isThickWall(sign) || isDoubleWall(sign) ||
+           std::string_view("\xC4\xB3\xDA\xBF\xC0\xD9\xC3\xB4\xC2\xC1\xC5").find(sign) !=
+               std::string_view::npos;
+}
+
+// A plan's sign at its row (1 to 10) and column (1 to 40); a blank beyond what the row holds.
+char signAt(const PlanRows& plan, int row, int column) {
+    return planSignAt(plan, 0, 1, row, column);
+}
+
+// A pair of trenches 40 squares apart: of the first, only its last square is still in the
+// window once the marker stands on the second.
+void checkWindowAfterATrench(const std::vector<long>& n) {
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_EQ(n[0], siteWindowColumns);
+    EXPECT_EQ(n[1], markerColumnOffset);
+    EXPECT_EQ(n[2], siteWindowColumns - markerColumnOffset - 1);
+    const std::vector<long> across = statedNumbers(readmeGuide(), "trenches across");
+    ASSERT_EQ(across.size(), 4u);
+    EXPECT_EQ(n[3] * feetAcross, across[3] - across[2]);
+    std::vector<int> inSight;
+    for (int column = trenchFootprint.firstColumn; column <= trenchFootprint.lastColumn; ++column) {
+        const long seen = column - n[3];
+        if (seen >= -n[1] && seen <= n[2]) {
+            inSight.push_back(column);
+        }
+    }
+    EXPECT_EQ(inSight, std::vector<int>{trenchFootprint.lastColumn});
+}
+
+// Walls that the plan draws across (a "─" sign) lie on the upper row of the sign's two on some
+// sites and on the lower on others, the other row open ground under the sign.
+void checkWallsOnEitherRow(const std::vector<std::string>&) {
+    int upper = 0;
+    int lower = 0;
+    for (const ShippedSite& site : shippedSites()) {
+        for (int row = 1; row <= panelPlanRows; ++row) {
+            const std::string& signs = site.panel[static_cast<std::size_t>(row)];
+            for (int sign = 1; sign <= static_cast<int>(signs.size()); ++sign) {
+                if (signs[static_cast<std::size_t>(sign - 1)] != '\xC4') {
+                    continue;
+                }
+                const auto walled = [&](int planRow) {
+                    return isWall(signAt(site.plan, planRow, 2 * sign - 1)) ||
+                           isWall(signAt(site.plan, planRow, 2 * sign));
+                };
+                const auto open = [&](int planRow) {
+                    return signAt(site.plan, planRow, 2 * sign - 1) == openGround &&
+                           signAt(site.plan, planRow, 2 * sign) == openGround;
+                };
+                upper += walled(2 * row - 1) && open(2 * row) ? 1 : 0;
+                lower += walled(2 * row) && open(2 * row - 1) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(upper, 0);
+    EXPECT_GT(lower, 0);
+}
+
+// Whether a building is a mirror image top to bottom: the thick and double walls of each row
+// lie where those of the row as far from the bottom lie, but for at most two squares a row,
+// each a wall against open ground (a doorway).
+bool isMirrorImage(const PlanRows& plan) {
+    const auto walled = [](char sign) { return isThickWall(sign) || isDoubleWall(sign); };
+    for (int row = 1; row <= planRows; ++row) {
+        int doorway = 0;
+        for (int column = 1; column <= planColumns; ++column) {
+            const char here = signAt(plan, row, column);
+            const char there = signAt(plan, planRows + 1 - row, column);
+            if (walled(here) != walled(there)) {
+                if ((walled(here) ? there : here) != openGround) {
+                    return false;
+                }
+                ++doorway;
+            }
+        }
+        if (doorway > 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void checkMirrorImages(const std::vector<std::string>& groups) {
+    ASSERT_EQ(groups.size(), 2u);
+    const std::vector<std::string> counts = {"one", "two",   "three", "four", "five",
+                                             "six", "seven", "eight", "nine", "ten"};
+    std::set<int> stated;
+    const std::regex number(R"(\d+)");
+    for (auto it = std::sregex_iterator(groups[1].begin(), groups[1].end(), number);
+         it != std::sregex_iterator(); ++it) {
+        stated.insert(std::stoi(it->str()));
+    }
+    std::set<int> mirrors;
+    int site = 0;
+    for (const ShippedSite& shipped : shippedSites()) {
+        ++site;
+        if (isMirrorImage(shipped.plan)) {
+            mirrors.insert(site);
+        }
+    }
+    EXPECT_EQ(stated, mirrors);
+    const auto count = std::find(counts.begin(), counts.end(), groups[0]);
+    ASSERT_NE(count, counts.end()) << groups[0];
+    EXPECT_EQ(static_cast<std::size_t>(count - counts.begin() + 1), mirrors.size());
+}
+
+// On every side the wall nearest the plan's edge, its first row, last row, first column and
+// last column with any wall, is thick; some buildings have thick walls within too.
+void checkOuterWalls(const std::vector<std::string>&) {
+    int within = 0;
+    for (const ShippedSite& site : shippedSites()) {
+        std::vector<std::pair<int, int>> walls;
+        for (int row = 1; row <= planRows; ++row) {
+            for (int column = 1; column <= planColumns; ++column) {
+                if (isWall(signAt(site.plan, row, column))) {
+                    walls.emplace_back(row, column);
+                }
+            }
+        }
+        ASSERT_FALSE(walls.empty());
+        int top = planRows, bottom = 1, left = planColumns, right = 1;
+        for (const auto& [row, column] : walls) {
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+            left = std::min(left, column);
+            right = std::max(right, column);
+        }
+        for (const auto& [row, column] : walls) {
+            const bool outermost = row == top || row == bottom || column == left || column == right;
+            const bool thick = isThickWall(signAt(site.plan, row, column));
+            EXPECT_TRUE(!outermost || thick) << "row " << row << ", column " << column;
+            within += !outermost && thick ? 1 : 0;
+        }
+    }
+    EXPECT_GT(within, 0);
+}
+
+// A wall runs on down from each corner that opens downwards, in the same column further down,
+// and on up from each that opens upwards.
+void checkCorners(const std::vector<std::string>&) {
+    const std::string_view downwards = "\xC9\xBB\xCB\xDA\xBF\xC2";
+    const std::string_view upwards = "\xC8\xBC\xCA\xC0\xD9\xC1";
+    int corners = 0;
+    for (const ShippedSite& site : shippedSites()) {
+        for (int row = 1; row <= planRows; ++row) {
+            for (int column = 1; column <= planColumns; ++column) {
+                const char sign = signAt(site.plan, row, column);
+                const bool down = downwards.find(sign) != std::string_view::npos;
+                const bool up = upwards.find(sign) != std::string_view::npos;
+                if (!down && !up) {
+                    continue;
+                }
+                ++corners;
+                bool runs = false;
+                for (int other = down ? row + 1 : row - 1; other >= 1 && other <= planRows;
+                     other += down ? 1 : -1) {
+                    runs = runs || isWall(signAt(site.plan, other, column));
+                }
+                EXPECT_TRUE(runs) << "row " << row << ", column " << column;
+            }
+        }
+    }
+    EXPECT_GT(corners, 0);
+}
+
+// The plan's width in signs, and the frame beyond a blank on each side of it, as the shipped
+// template draws the panel.
+void checkPlanWidth(const std::vector<long>& n) {
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[1], panelPlanColumns);
+    EXPECT_EQ(n[0], panelPlanColumns + 1);
+    GameFixture fixture;
+    fixture.useShippedData();
+    startProgram(fixture.game);
+    startNewGame(fixture.game);
+    beginExpedition(fixture.game);
+    for (int row = panelPlanTop; row < panelPlanTop + panelPlanRows; ++row) {
+        const std::string& line = fixture.game.screenLines[static_cast<std::size_t>(row)];
+        ASSERT_GE(line.size(), static_cast<std::size_t>(panelPlanLeft + panelPlanColumns + 1));
+        const auto at = [&](int column) { return line[static_cast<std::size_t>(column - 1)]; };
+        EXPECT_EQ(at(panelPlanLeft - 2), '\xBA');
+        EXPECT_EQ(at(panelPlanLeft - 1), ' ');
+        EXPECT_EQ(at(panelPlanLeft + panelPlanColumns), ' ');
+        EXPECT_EQ(at(panelPlanLeft + panelPlanColumns + 1), '\xBA');
+    }
+}
+
+// The listening search goes to the trenches the guide states: the first row's two, then the
+// other rows.
+void checkListeningTrenches(const std::vector<long>& n) {
+    const StatedTrenches stated = statedTrenches(readmeGuide());
+    ASSERT_EQ(stated.feetAcross.size(), 2u);
+    ASSERT_EQ(stated.firstFeetDown.size(), 3u);
+    EXPECT_EQ(n, (std::vector<long>{stated.feetAcross[0], stated.firstFeetDown[1],
+                                    stated.feetAcross[1]}));
+}
+
+void checkListeningRows(const std::vector<long>& n) {
+    const StatedTrenches stated = statedTrenches(readmeGuide());
+    ASSERT_EQ(stated.firstFeetDown.size(), 3u);
+    std::vector<long> rows{stated.firstFeetDown[0], stated.firstFeetDown[2]};
+    rows.insert(rows.end(), stated.feetDownBetween.begin(), stated.feetDownBetween.end());
+    EXPECT_EQ(n, rows);
+}
+
+void checkTrenchReach(const std::vector<long>& n) {
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0], footprintColumns(trenchFootprint));
+    EXPECT_EQ(n[1], trenchFootprint.lastColumn);
+    EXPECT_EQ(n[1], -trenchFootprint.firstColumn);
+}
+
+void checkReviewKeys(const std::vector<long>& n) {
+    // F2 the figures, F3 the plan, F4 the squares around the marker, F1 this help.
+    const std::vector<long> keys{2, 3, 4, 1};
+    EXPECT_EQ(n, std::vector<long>(keys.begin(), keys.begin() + static_cast<long>(n.size())));
+}
+
 const std::string toolCost = R"((?:\W+\$(\d+) for each square still undug: at most \$([\d,]+))?)";
 
 const std::vector<Statement>& statements() {
@@ -480,6 +745,74 @@ const std::vector<Statement>& statements() {
              startNewGame(fixture.game);
              EXPECT_EQ(n, std::vector<long>{static_cast<long>(fixture.game.state.expedition)});
          })},
+        {"window after a trench",
+         R"(it shows (\d+) columns, (\d+) left of the marker and (\d+) right of it, so once you move on to the second trench of a pair, (\d+) squares further, the first is out of sight but for its last square)",
+         true, onNumbers(checkWindowAfterATrench)},
+        {"walls on either row",
+         R"(A wall on the plan can lie on either of the two rows its sign stands for, so a trench can run along the row beside a wall that the plan shows and find only open ground there)",
+         true, checkWallsOnEitherRow},
+        {"mirror images",
+         R"(buildings of (\w+) of the ten sites, ((?:\d+, )*\d+ and \d+), are mirror images top to bottom: the walls of each of their rows, thick and double, lie where those of the row as far from the bottom edge lie, but for a doorway of a square or two)",
+         true, checkMirrorImages},
+        {"outer walls",
+         "The thick wall, \xE2\x96\x88 \\(and \xE2\x96\x80 \xE2\x96\x84 \xE2\x96\x8C \xE2\x96\x90 "
+         "for half of one\\), is the building's outer wall, outermost on every side \\(some "
+         "buildings have thick walls between their rooms too\\); the double lines \xE2\x95\x90 "
+         "\xE2\x95\x91 and their corners are inner walls",
+         true, checkOuterWalls},
+        {"corners",
+         "walls run down from \xE2\x95\x94 \xE2\x95\x97 \xE2\x95\xA6 \\(and \xE2\x94\x8C "
+         "\xE2\x94\x90 \xE2\x94\xAC ?\\) and up from \xE2\x95\x9A \xE2\x95\x9D \xE2\x95\xA9 \\(and "
+         "\xE2\x94\x94 \xE2\x94\x98 \xE2\x94\xB4 ?\\)",
+         true, checkCorners},
+        {"counting the x",
+         "take that from (\\d+): the plan is (\\d+) signs wide, with a blank and the frame's "
+         "\xE2\x95\x91 beyond each edge",
+         true, onNumbers(checkPlanWidth)},
+        {"listening trenches",
+         R"(position says (\d+) feet across and (\d+) feet down, press T ?, then again at (\d+) feet across)",
+         true, onNumbers(checkListeningTrenches)},
+        {"listening rows", R"(rows at (\d+) and (\d+), then (\d+), (\d+) and (\d+) feet down)",
+         true, onNumbers(checkListeningRows)},
+        {"listening row",
+         R"(a trench every (\d+) squares, as a trench reaches (\d+) squares to each side)", true,
+         onNumbers(checkTrenchReach)},
+        {"listening building", R"(within the building's (\d+) squares)", true,
+         figures({planColumns})},
+        {"listening signs", R"(a sign of the plan stands for (\d+) squares of the row)", true,
+         figures({panelScale})},
+        // The review key of the squares around the marker, as the review keys' test presses it.
+        {"listening around", R"(F(\d) says what lies around the marker)", true, figures({4})},
+        // The help of each wait (F1).
+        {"help, block",
+         R"((\d+) rows of (\d+) squares around the (?:\+|marker)\W+at most \$([\d,]+))", false,
+         onNumbers([](const std::vector<long>& n) {
+             checkToolCost(blockFootprint, {n[0], n[1], squarePrice, n[2]});
+         })},
+        {"help, trench",
+         R"(one row of (\d+) squares through the (?:\+|marker)\W+at most \$([\d,]+))", false,
+         onNumbers([](const std::vector<long>& n) {
+             checkToolCost(trenchFootprint, {n[0], squarePrice, n[1]});
+         })},
+        {"help, probe", R"(the square under the (?:\+|marker)\W+\$(\d+))", false,
+         figures({squarePrice})},
+        {"help, new game", R"(new game:? (?:with )?\$([\d,]+) at site (\d+))", false,
+         onNumbers([](const std::vector<long>& n) {
+             GameFixture fixture;
+             startNewGame(fixture.game);
+             EXPECT_EQ(n, (std::vector<long>{static_cast<long>(startingWealth),
+                                             static_cast<long>(fixture.game.state.expedition)}));
+         })},
+        {"help, site numbers", R"(the site to start at, (\d+) to (\d+))", false,
+         figures({1, static_cast<long>(lastExpedition)})},
+        {"help, last site", R"(goes on to site (\d+))", false,
+         figures({static_cast<long>(lastExpedition)})},
+        {"help, half scale", R"(a sign for (\d+) by (\d+) squares)", false,
+         figures({panelScale, panelScale})},
+        {"help, review keys",
+         R"(F(\d) says the figures, F(\d) the plan, F(\d) the squares around the marker(?:, F(\d) this help)?)",
+         false, onNumbers(checkReviewKeys)},
+        {"help, prompt again", R"(F(\d) says the prompt again)", false, figures({2})},
     };
     return all;
 }
@@ -528,13 +861,38 @@ struct Text {
     bool guide;
 };
 
+// The help of each wait (F1), as the box shows it and as it is said, one text of its lines.
+std::vector<Text> helpTexts() {
+    std::vector<Text> help;
+    const std::pair<HelpPhase, const char*> waits[] = {{HelpPhase::commandLoop, "a dig"},
+                                                       {HelpPhase::find, "the find"},
+                                                       {HelpPhase::bankruptcy, "bankruptcy"},
+                                                       {HelpPhase::sitePrompt, "the site prompt"}};
+    for (const auto& [phase, name] : waits) {
+        std::string boxed;
+        for (const std::string& line : helpBox(phase).lines) {
+            boxed += line + " ";
+        }
+        help.push_back({std::string("help box of ") + name, collapseBlanks(boxed), false});
+        std::string said;
+        for (const std::string& line : spokenHelp(phase)) {
+            said += line + " ";
+        }
+        help.push_back({std::string("spoken help of ") + name, collapseBlanks(said), false});
+    }
+    return help;
+}
+
 std::vector<Text> texts() {
     const std::vector<std::string> panes = briefingPanes();
-    return {{"README", readmeGuide(), true},
-            {"manual page", manualGuide(), true},
-            {"keys beside the briefing", panes[0], false},
-            {"briefing", panes[1], false},
-            {"legend beside the briefing", panes[2], false}};
+    std::vector<Text> all = {{"README", readmeGuide(), true},
+                             {"manual page", manualGuide(), true},
+                             {"keys beside the briefing", panes[0], false},
+                             {"briefing", panes[1], false},
+                             {"legend beside the briefing", panes[2], false}};
+    const std::vector<Text> help = helpTexts();
+    all.insert(all.end(), help.begin(), help.end());
+    return all;
 }
 
 std::vector<Text> guides() {
@@ -649,14 +1007,6 @@ std::vector<long> takeFrom(const std::vector<long>& numbers, std::size_t first, 
     return {numbers.begin() + static_cast<std::ptrdiff_t>(first),
             numbers.begin() + static_cast<std::ptrdiff_t>(first + n)};
 }
-
-struct StatedTrenches {
-    std::vector<long> feetAcross;
-    std::vector<long> firstFeetDown;
-    std::vector<long> feetDownBetween;
-    // How many rows apart the six rows are.
-    std::vector<long> rowsApart;
-};
 
 StatedTrenches statedTrenches(const std::string& text) {
     const std::vector<long> between = statedNumbers(text, "rows between");

@@ -45,6 +45,10 @@ TEST(WebKeys, EachKeydownGivesItsPcFormAndTheBrowserKeepsItsShortcuts) {
         {"Tab", "Tab", shift, extended(ScanCode::shiftTab), true},
         {"Home", "Numpad7", none, extended(ScanCode::home), true},
         {"Delete", "Delete", none, extended(ScanCode::del), true},
+        // F1, the help, and the review keys F2 to F4 are the page's.
+        {"F1", "F1", none, extended(ScanCode::f1), true},
+        {"F3", "F3", none, extended(ScanCode::f3), true},
+        {"F4", "F4", none, extended(ScanCode::f4), true},
         // AltGr types the layout's character.
         {"@", "KeyQ", altGr, character('@'), true},
         // Keys with Ctrl or Alt, and the F keys, reach the game and stay the browser's.
@@ -55,7 +59,6 @@ TEST(WebKeys, EachKeydownGivesItsPcFormAndTheBrowserKeepsItsShortcuts) {
         {"f", "KeyF", alt, extended(ScanCode::altF), false},
         {"ƒ", "KeyF", alt, extended(ScanCode::altF), false},
         {"1", "Digit1", alt, extended(ScanCode::alt1), false},
-        {"F1", "F1", none, extended(ScanCode::f1), false},
         {"F5", "F5", none, extended(ScanCode::f5), false},
         {"F10", "F10", alt, extended(ScanCode::altF10), false},
         {"F12", "F12", none, extended(ScanCode::f12), false},
