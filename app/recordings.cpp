@@ -51,7 +51,7 @@ std::vector<std::string> RunRecording::keep(const Game& game, std::optional<int>
     }
     std::vector<std::string> problems;
     try {
-        RecordingStore(folder_ / recordingsFolderName, hooks_)
+        RecordingStore(folder_ / recordingsFolderName, folder_ / bestGameFileName, hooks_)
             .keep(*recording, std::time(nullptr), isBestGame(*recording, game));
     } catch (const std::filesystem::filesystem_error& error) {
         problems.push_back("the game's recording was not kept: " + reasonOf(error));

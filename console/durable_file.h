@@ -79,4 +79,11 @@ inline void writeWholeFile(const std::filesystem::path& target, std::string_view
     rewrite.commit();
 }
 
+// Writes `bytes` durably as a new file at `target`, under a name that nothing else has: where the
+// name is taken it fails with EEXIST and leaves what stands there alone, so that of two writers
+// choosing one name at once neither replaces the other's file. A disk without room for the
+// bytes fails the write and leaves nothing behind.
+void writeNewFile(const std::filesystem::path& target, std::string_view bytes,
+                  const TemporaryFileHooks& hooks = {});
+
 } // namespace vorna

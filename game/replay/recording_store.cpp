@@ -113,15 +113,21 @@ bool isRunRecordingName(std::string_view name) {
            (rest.empty() || (rest.front() == '-' && digits(rest.substr(1))));
 }
 
-RecordingStore::RecordingStore(std::filesystem::path folder, TemporaryFileHooks hooks)
-    : folder_(std::move(folder)), hooks_(std::move(hooks)) {}
+RecordingStore::RecordingStore(std::filesystem::path folder, std::filesystem::path turnFile,
+                               TemporaryFileHooks hooks)
+    : folder_(std::move(folder)), turnFile_(std::move(turnFile)), hooks_(std::move(hooks)) {}
 
 RecordingStore::Kept RecordingStore::keep(const Recording& recording, std::time_t when,
                                           bool bestGame) {
     takeOwnFolder(folder_);
     const std::string bytes = formatRecording(recording);
-    Kept kept{nameFor(when), false};
-    writeWholeFile(kept.run, bytes, hooks_);
+    // A turn that does not come in time is not waited for further: the run is kept all the same.
+    std::optional<UpdateLock> turn;
+    try {
+        turn.emplace(takeUpdateLock(turnFile_, updateLockWait));
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    Kept kept{keepRun(bytes, when), false};
     if (bestGame && recording.wealth && beatsKeptBest(recording)) {
         writeWholeFile(folder_ / bestRecordingName, bytes, hooks_);
         kept.best = true;
@@ -131,8 +137,9 @@ RecordingStore::Kept RecordingStore::keep(const Recording& recording, std::time_
 }
 
 // Runs of the same second count on from the last one kept, so that a name freed by the oldest
-// run's going is never taken by a newer one.
-std::filesystem::path RecordingStore::nameFor(std::time_t when) const {
+// run's going is never taken by a newer one. The name is taken only where it is free: one that
+// a game without a turn took meanwhile is passed over for the next.
+std::filesystem::path RecordingStore::keepRun(std::string_view bytes, std::time_t when) const {
     const std::string stamp = stampOf(when);
     unsigned long last = 0;
     std::error_code error;
@@ -142,8 +149,21 @@ std::filesystem::path RecordingStore::nameFor(std::time_t when) const {
             last = std::max(last, runFile(entry.path(), {}).count);
         }
     }
-    return folder_ / (stamp + (last == 0 ? std::string() : "-" + std::to_string(last + 1)) +
-                      std::string(recordingExtension));
+    for (unsigned long count = last + 1;; ++count) {
+        const std::filesystem::path run =
+            folder_ / (stamp + (count == 1 ? std::string() : "-" + std::to_string(count)) +
+                       std::string(recordingExtension));
+        try {
+            writeNewFile(run, bytes, hooks_);
+            return run;
+        } catch (const std::filesystem::filesystem_error& taken) {
+            std::error_code ignored;
+            if (taken.code().value() != EEXIST ||
+                !std::filesystem::exists(std::filesystem::symlink_status(run, ignored))) {
+                throw;
+            }
+        }
+    }
 }
 
 // A best run that cannot be read, or that names no money, is beaten by any.

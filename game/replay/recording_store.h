@@ -20,10 +20,14 @@ inline constexpr std::size_t keptRuns = 20;
 // The recordings kept without asking in a folder of their own: every run under the local time it
 // ended ("2026-01-01-120000.vorna", with "-2" and on for runs of the same second), the newest
 // `keptRuns` of them, and the run that set the best result as best.vorna until a better one.
-// Files of other names are the player's and are never touched.
+// Files of other names are the player's and are never touched. Games ending together take
+// turns: each keeps its run under the update lock of `turnFile` (the game folder's best-game
+// file, whose lock every game ending there takes), so that its name, the best run and the
+// pruning are one step; where no turn can be had, every run still takes a name of its own.
 class RecordingStore {
 public:
-    explicit RecordingStore(std::filesystem::path folder, TemporaryFileHooks hooks = {});
+    RecordingStore(std::filesystem::path folder, std::filesystem::path turnFile,
+                   TemporaryFileHooks hooks = {});
 
     struct Kept {
         std::filesystem::path run;
@@ -39,11 +43,12 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
-    std::filesystem::path nameFor(std::time_t when) const;
+    std::filesystem::path keepRun(std::string_view bytes, std::time_t when) const;
     bool beatsKeptBest(const Recording& recording) const;
     void dropOldRuns() const;
 
     std::filesystem::path folder_;
+    std::filesystem::path turnFile_;
     TemporaryFileHooks hooks_;
 };
 

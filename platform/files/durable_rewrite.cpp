@@ -49,6 +49,17 @@ void notify(const CommitObserver& observe, CommitStep step) {
     failOn("cannot write", target, error.code().value());
 }
 
+// The name a file took in its folder reaches the disk.
+void syncFolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = folderOf(file);
+    const DescriptorGuard folderDescriptor(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems cannot sync a folder (EINVAL); the rename itself has been done.
+    if (folderDescriptor.open() && ::fsync(folderDescriptor.get()) != 0 && errno != EINVAL) {
+        failOn("cannot sync", folder, errno);
+    }
+}
+
 } // namespace
 
 struct FileRewrite::State {
@@ -238,13 +249,7 @@ void FileRewrite::State::commitInPlace() {
 }
 
 void FileRewrite::State::syncFolder() const {
-    const std::filesystem::path folder = folderOf(target);
-    const DescriptorGuard folderDescriptor(
-        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems cannot sync a folder (EINVAL); the rename itself has been done.
-    if (folderDescriptor.open() && ::fsync(folderDescriptor.get()) != 0 && errno != EINVAL) {
-        failOn("cannot sync", folder, errno);
-    }
+    syncFolderOf(target);
 }
 
 FileRewrite::FileRewrite(const std::filesystem::path& target, CommitObserver observe,
@@ -293,6 +298,21 @@ void FileRewrite::commit() {
     notify(state.observe, CommitStep::renamed);
     state.syncFolder();
     notify(state.observe, CommitStep::folderSynced);
+}
+
+// The bytes reach the disk under the temporary name before the file takes its own.
+void writeNewFile(const std::filesystem::path& target, std::string_view bytes,
+                  const TemporaryFileHooks& hooks) {
+    try {
+        TemporaryFile temporary(target, hooks);
+        temporary.write(bytes);
+        temporary.sync();
+        temporary.close();
+        temporary.renameToNew(target);
+    } catch (const std::filesystem::filesystem_error& error) {
+        failAsTarget(error, target);
+    }
+    syncFolderOf(target);
 }
 
 } // namespace vorna

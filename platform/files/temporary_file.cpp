@@ -3,6 +3,7 @@
 #include "platform/files/posix_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -84,6 +85,19 @@ void TemporaryFile::renameTo(const std::filesystem::path& target) {
     const SignalsHeld held;
     if (::rename(path_.c_str(), target.c_str()) != 0) {
         failOn("cannot rename to", target, errno);
+    }
+    hooks_.tellGone(std::exchange(path_, {}));
+}
+
+void TemporaryFile::renameToNew(const std::filesystem::path& target) {
+    const SignalsHeld held;
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system that cannot rename so still gives the file a second name only where
+        // the name is free; the temporary one then goes.
+        if ((errno != EINVAL && errno != ENOSYS) || ::link(path_.c_str(), target.c_str()) != 0) {
+            failOn("cannot rename to", target, errno);
+        }
+        ::unlink(path_.c_str());
     }
     hooks_.tellGone(std::exchange(path_, {}));
 }

@@ -28,6 +28,8 @@ public:
     void close();
     // Replaces whatever stands at `target` (a link itself, not what it leads to).
     void renameTo(const std::filesystem::path& target);
+    // Takes the name `target` only where nothing has it; fails with EEXIST otherwise.
+    void renameToNew(const std::filesystem::path& target);
 
 private:
     std::filesystem::path path_;

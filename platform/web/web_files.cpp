@@ -98,6 +98,16 @@ void FileRewrite::commit() {
     notify(state.observe, CommitStep::folderSynced);
 }
 
+// The page's folder in memory has no writer but this program, which writes one file at a time.
+void writeNewFile(const std::filesystem::path& target, std::string_view bytes,
+                  const TemporaryFileHooks& hooks) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        failOn("cannot write", target, EEXIST);
+    }
+    writeWholeFile(target, bytes, hooks);
+}
+
 // The page's files take no descriptors of a process.
 struct UpdateReserve::State {};
 

@@ -38,6 +38,7 @@ set(vorna_browserless_tests
     BestGameFileFaults.*
     FullDisk.*
     RecordingsOnAFullDisk.*
+    RecordingsOfGamesEndingTogether.*
     TextFileTest.AFileLockedByAnotherProgramIsRefused
     TextFileTest.OnlyRegularFilesAreOpenedAndOthersRefusedAtOnce
     TextFileTest.TheUpdateLockIsOnTheRealFileWhichOnlyItsTurnMayOpen

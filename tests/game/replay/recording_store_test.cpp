@@ -3,6 +3,8 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -46,7 +48,8 @@ class RecordingStoreTest : public ::testing::Test {
 protected:
     std::filesystem::path folder() const { return player.path() / "recordings"; }
     RecordingStore::Kept keep(const Recording& recording, std::time_t when, bool bestGame) {
-        return RecordingStore(folder()).keep(recording, when, bestGame);
+        return RecordingStore(folder(), player.path() / "VORNA.TOP")
+            .keep(recording, when, bestGame);
     }
     std::string read(const std::string& name) const { return readWholeFile(folder() / name); }
 
@@ -116,6 +119,98 @@ TEST_F(RecordingStoreTest, KeepsTheBestRunUntilABetterOne) {
     // One that is no recording is beaten by any.
     putFileState(folder() / "best.vorna", FileState::readableWith("scribbles"));
     EXPECT_TRUE(keep(runWith(10, 7), when, true).best);
+}
+
+// Games ending in one second, let go together over a folder of 20 older runs and a best one,
+// many times over: every new run is kept under a name of its own with its own bytes. Taking
+// turns on the best-game file's lock, the folder then holds exactly the newest 20 runs and, as
+// the best, the run with the most money, whichever game came last; without a file to lock,
+// the names alone must still keep every run.
+using RecordingsOfGamesEndingTogether = RecordingStoreTest;
+TEST_F(RecordingsOfGamesEndingTogether, KeepEveryRunAndTheNewestTwentyAndTheBest) {
+    constexpr int games = 6;
+    constexpr int rounds = 25;
+    const std::time_t when = noonOfNewYear();
+    const auto dayBefore = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const bool turns : {true, false}) {
+        for (int round = 0; round < rounds; ++round) {
+            std::filesystem::remove_all(player.path());
+            std::filesystem::create_directories(folder());
+            if (turns) {
+                player.writeFile("VORNA.TOP", "100\r\n");
+            }
+            std::set<std::string> older;
+            for (int run = 0; run < 20; ++run) {
+                const std::string name = "2025-12-31-1200" + std::string(run < 10 ? "0" : "") +
+                                         std::to_string(run) + ".vorna";
+                putFileState(folder() / name, FileState::readableWith("older run"));
+                std::filesystem::last_write_time(folder() / name,
+                                                 dayBefore + std::chrono::seconds(run));
+                if (run >= games) {
+                    older.insert(name);
+                }
+            }
+            putFileState(folder() / "best.vorna",
+                         FileState::readableWith(formatRecording(runWith(500))));
+            // Each game's money and keys its own; the richest is a different game each round.
+            std::vector<Recording> runs;
+            for (int game = 0; game < games; ++game) {
+                runs.push_back(runWith(1000.0F + 10.0F * static_cast<float>((game + round) % games),
+                                       game + 1));
+            }
+            // The games wait on one pipe and are let go together when it closes.
+            std::array<int, 2> start{};
+            ASSERT_EQ(::pipe(start.data()), 0);
+            std::vector<pid_t> children;
+            for (const Recording& run : runs) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::close(start[1]);
+                    char none = 0;
+                    [[maybe_unused]] const ssize_t closed = ::read(start[0], &none, 1);
+                    try {
+                        keep(run, when, true);
+                    } catch (const std::exception&) {
+                        ::_exit(1);
+                    }
+                    ::_exit(0);
+                }
+                children.push_back(child);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            for (const pid_t child : children) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+            }
+
+            std::multiset<std::string> newRuns;
+            std::set<std::string> olderLeft;
+            std::size_t others = 0;
+            for (const std::string& name : namesIn(folder())) {
+                if (name.starts_with("2026-01-01-120000")) {
+                    newRuns.insert(read(name));
+                } else if (name.starts_with("2025-12-31-")) {
+                    olderLeft.insert(name);
+                } else if (name != "best.vorna") {
+                    ++others;
+                }
+            }
+            std::multiset<std::string> expected;
+            for (const Recording& run : runs) {
+                expected.insert(formatRecording(run));
+            }
+            ASSERT_EQ(newRuns, expected)
+                << (turns ? "with" : "without") << " turns, round " << round;
+            ASSERT_EQ(others, 0U) << "round " << round;
+            if (turns) {
+                ASSERT_EQ(olderLeft, older) << "round " << round;
+                ASSERT_EQ(read("best.vorna"), formatRecording(runs[games - 1 - round % games]))
+                    << "round " << round;
+            }
+        }
+    }
 }
 
 // On a full disk only the new recording is lost: the runs and the best one kept before stay as
