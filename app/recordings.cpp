@@ -50,10 +50,9 @@ std::vector<std::string> RunRecording::keep(const Game& game, std::optional<int>
         return {};
     }
     std::vector<std::string> problems;
-    const bool bestGame = recording->wealth && *recording->wealth >= game.state.bestWealth;
     try {
         RecordingStore(folder_ / recordingsFolderName, hooks_)
-            .keep(*recording, std::time(nullptr), bestGame);
+            .keep(*recording, std::time(nullptr), isBestGame(*recording, game));
     } catch (const std::filesystem::filesystem_error& error) {
         problems.push_back("the game's recording was not kept: " + reasonOf(error));
     }

@@ -63,8 +63,8 @@ void playGame(const vorna::Devices& devices, vorna::WebScreen& screen,
     const int status = vorna::runGame(game);
     if (const auto recording = recorder.recording(game, status)) {
         const std::string text = vorna::formatRecording(*recording);
-        const bool bestGame = recording->wealth && *recording->wealth >= game.state.bestWealth;
-        vorna_page_recording(text.data(), static_cast<int>(text.size()), bestGame ? 1 : 0);
+        vorna_page_recording(text.data(), static_cast<int>(text.size()),
+                             vorna::isBestGame(*recording, game) ? 1 : 0);
     }
     // Keys typed before the end do not start the next game unseen.
     console.flushKeys();

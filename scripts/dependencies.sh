@@ -14,7 +14,7 @@ vorna_package_packages=(dpkg-dev debhelper build-essential)
 vorna_test_packages=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
     clang-format faketime shellcheck desktop-file-utils lintian binutils xvfb xdotool x11-apps
     openbox man-db groff-base mandoc devscripts appstream python3-pyte googletest chromium
-    firefox-esr python3-websocket)
+    firefox-esr python3-websocket ncurses-term)
 # The web build (emscripten, whose tools run on node) and serving it (python3 -m http.server).
 # shellcheck disable=SC2034
 vorna_web_packages=(emscripten nodejs python3)

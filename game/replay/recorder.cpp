@@ -55,4 +55,8 @@ std::optional<Recording> Recorder::recording(const Game& game, std::optional<int
     return recording;
 }
 
+bool isBestGame(const Recording& recording, const Game& game) {
+    return recording.wealth && *recording.wealth >= game.state.bestWealth;
+}
+
 } // namespace vorna

@@ -36,4 +36,8 @@ private:
     std::chrono::microseconds lastKeyAt_{0};
 };
 
+// Whether the run's money is the best game now (its tally wrote it), so that the run's recording
+// may become the best one kept.
+bool isBestGame(const Recording& recording, const Game& game);
+
 } // namespace vorna

@@ -291,6 +291,14 @@ std::vector<KeyEvent> KeyDecoder::escapeTimedOut() {
     return decodeWaiting(true);
 }
 
+void KeyDecoder::endPaste() {
+    if (pasting_) {
+        pasting_ = false;
+        // All that a paste holds back is what may begin its closing bracket.
+        waiting_.clear();
+    }
+}
+
 std::vector<KeyEvent> KeyDecoder::decodeWaiting(bool timedOut) {
     std::vector<KeyEvent> forms;
     std::size_t at = 0;

@@ -41,8 +41,8 @@ std::optional<KeyEvent> decodeEscapeSequence(std::string_view sequence,
 // begin a longer key wait for the next read; an Esc waits until the next bytes show whether it
 // began an Alt combination or a sequence, or until the escape wait ends without them; two Escs
 // are two Escs. Alt with a key that has no PC form, sequences without one, mouse reports and
-// pasted text (between the brackets of a bracketed paste) give nothing: a stray Esc would end
-// the game, a stray report or a pasted word would dig.
+// pasted text (between the brackets of a bracketed paste, or up to endPaste) give nothing: a
+// stray Esc would end the game, a stray report or a pasted word would dig.
 class KeyDecoder {
 public:
     explicit KeyDecoder(std::vector<KeyString> keyStrings = {}, bool utf8 = true);
@@ -59,6 +59,11 @@ public:
     // Nothing followed in time: an Esc alone comes out as Esc, an unfinished sequence as
     // nothing; the waiting bytes after it are read as they stand.
     std::vector<KeyEvent> escapeTimedOut();
+    // A paste has begun whose closing bracket has not come yet: what comes is dropped.
+    bool holdsPaste() const { return pasting_; }
+    // The paste ends without its closing bracket (one that a terminal or a link lost): what is
+    // held of it goes, and the next bytes are keys again.
+    void endPaste();
 
 private:
     static constexpr char escapeByte = '\033';

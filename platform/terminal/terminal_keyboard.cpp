@@ -24,6 +24,11 @@ constexpr int longestEscapeDelayMs = 10000;
 constexpr int longestWaitMs = 60 * 60 * 1000;
 // Enough for every key a player can type between two waits.
 constexpr std::size_t readSize = 4096;
+// A terminal sends a paste all at once. One whose closing bracket never comes (lost by a
+// terminal or a link) ends once the link has been quiet this long, or at the latest this long
+// after it began, so that the player's keys count again.
+constexpr std::chrono::milliseconds pasteQuietEnd{1000};
+constexpr std::chrono::milliseconds longestPaste{5000};
 
 // Mouse reporting in every form a terminal offers (press, drag, motion; UTF-8, SGR and urxvt
 // coordinates), turned off: another program may have left it on, and its reports are no keys.
@@ -65,11 +70,18 @@ void TerminalKeyboard::readKeys() {
     // The keypad types digits where the game asks for a number, and moves elsewhere.
     decoder_.setKeypad(display_.readsLine() ? Keypad::asNumLockOn : Keypad::asNumLockOff);
     const std::vector<KeyEvent> keys = decoder_.feed(std::string_view(bytes.data(), count));
+    const SteadyTime now = std::chrono::steady_clock::now();
     if (decoder_.holdsEscape()) {
-        escapeWaitEnds_ =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(escapeDelayMs_);
+        escapeWaitEnds_ = now + std::chrono::milliseconds(escapeDelayMs_);
     } else {
         escapeWaitEnds_.reset();
+    }
+    if (decoder_.holdsPaste()) {
+        pasteBegan_ = pasteBegan_.value_or(now);
+        pasteEnds_ = std::min(now + pasteQuietEnd, *pasteBegan_ + longestPaste);
+    } else {
+        pasteBegan_.reset();
+        pasteEnds_.reset();
     }
     takeKeys(keys);
 }
@@ -92,16 +104,28 @@ void TerminalKeyboard::takeKeys(const std::vector<KeyEvent>& keys) {
     }
 }
 
-void TerminalKeyboard::endEscapeWaitIfDue(SteadyTime now) {
-    if (!escapeWaitEnds_ || now < *escapeWaitEnds_) {
-        return;
+bool TerminalKeyboard::waitIsOver(std::optional<SteadyTime>& ends, SteadyTime now) {
+    const auto due = [&] { return ends && now >= *ends; };
+    if (!due()) {
+        return false;
     }
     // What came by the end of the wait counts, even where this wake-up came late.
     readWhatHasCome();
-    // Bytes that came restart the wait for the rest of what they began.
-    if (escapeWaitEnds_ && now >= *escapeWaitEnds_) {
-        escapeWaitEnds_.reset();
+    // Bytes that came may have put the end off.
+    if (!due()) {
+        return false;
+    }
+    ends.reset();
+    return true;
+}
+
+void TerminalKeyboard::endWaitsIfDue(SteadyTime now) {
+    if (waitIsOver(escapeWaitEnds_, now)) {
         takeKeys(decoder_.escapeTimedOut());
+    }
+    if (waitIsOver(pasteEnds_, now)) {
+        decoder_.endPaste();
+        pasteBegan_.reset();
     }
 }
 
@@ -120,6 +144,7 @@ int TerminalKeyboard::waitTimeoutMs(SteadyTime now, std::optional<SteadyTime> de
         }
     };
     sooner(escapeWaitEnds_);
+    sooner(pasteEnds_);
     sooner(display_.nextOwnChange());
     if (!until) {
         return -1;
@@ -156,7 +181,7 @@ std::optional<KeyEvent> TerminalKeyboard::nextKey(std::chrono::milliseconds time
     }
     while (pending_.empty()) {
         const SteadyTime now = std::chrono::steady_clock::now();
-        endEscapeWaitIfDue(now);
+        endWaitsIfDue(now);
         display_.makeOwnChanges(now);
         if (!pending_.empty()) {
             break;

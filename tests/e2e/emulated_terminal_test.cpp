@@ -49,14 +49,14 @@ struct TerminalType {
     bool alternateScreen;
     // The arrows in the keypad's application mode (ESC O A), which the game turns on.
     bool applicationArrows;
-    // The arrows and digits from the keypad in application mode, as rxvt-unicode sends them
-    // whatever NumLock says (ESC O x for 8, the keypad's Up).
+    // The arrows and digits from the keypad in application mode, as rxvt-unicode, st and mlterm
+    // send them whatever NumLock says (ESC O x for 8, the keypad's Up).
     bool keypadKeys = false;
 };
 
 // The Linux console blinks by the game's own timer: its framebuffer shows blink as a bright
 // background.
-constexpr std::array<TerminalType, 10> terminalTypes = {{
+constexpr std::array<TerminalType, 12> terminalTypes = {{
     {"xterm-256color", ColourDepth::colours256, true, true, true, true},
     {"xterm", ColourDepth::colours8, true, true, true, true},
     {"xterm-color", ColourDepth::colours8, false, false, true, true},
@@ -67,6 +67,8 @@ constexpr std::array<TerminalType, 10> terminalTypes = {{
     {"vt220", ColourDepth::monochrome, true, true, false, false},
     {"ansi", ColourDepth::colours8, true, false, false, false},
     {"rxvt-unicode-256color", ColourDepth::colours256, true, true, true, false, true},
+    {"st-256color", ColourDepth::colours256, true, true, true, true, true},
+    {"mlterm", ColourDepth::colours8, true, true, true, true, true},
 }};
 
 // ---- Keys -------------------------------------------------------------------------------------

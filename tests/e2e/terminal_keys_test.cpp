@@ -95,9 +95,9 @@ protected:
     std::optional<PtyProcess> card_;
 };
 
-// What one emulator sends for the keypad's arrows and editing keys without NumLock, each
-// followed by the same keys from the keypad of an emulator in application mode, which sends the
-// same whatever NumLock says.
+// What one emulator, under its own terminal type, sends for the keypad's arrows and editing
+// keys without NumLock (an emulator's keypad in application mode sends the same whatever NumLock
+// says), or for the arrow and editing keys beside the keypad: the PC's keys either way.
 struct KeypadCase {
     const char* name;
     const char* term;
@@ -110,7 +110,7 @@ void PrintTo(const KeypadCase& entry, std::ostream* out) {
 
 class KeypadOnPty : public CardOnPty, public ::testing::WithParamInterface<KeypadCase> {};
 
-TEST_P(KeypadOnPty, TheKeypadMovesAsThePcsDoesWithoutNumLock) {
+TEST_P(KeypadOnPty, TheKeysMoveAsThePcsKeypadDoesWithoutNumLock) {
     start(GetParam().term);
     const std::vector<std::string> expected = {
         recorded(ScanCode::up),     recorded(ScanCode::down),    recorded(ScanCode::left),
@@ -134,8 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
     Emulators, KeypadOnPty,
     ::testing::Values(
         KeypadCase{"RxvtUnicode", "rxvt-unicode", applicationKeypad},
-        KeypadCase{"St", "xterm-256color", applicationKeypad},
-        KeypadCase{"Mlterm", "xterm", applicationKeypad},
+        KeypadCase{"St", "st-256color", applicationKeypad},
+        // mlterm under its own description and under xterm's.
+        KeypadCase{"Mlterm", "mlterm", applicationKeypad},
+        KeypadCase{"MltermAsXterm", "xterm", applicationKeypad},
+        // The arrow keys in application cursor mode, which both descriptions ask for, and the
+        // editing keys as each sends them.
+        KeypadCase{
+            "StArrowKeys",
+            "st-256color",
+            {"\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1b[1~", "\x1b[4~", "\x1b[5~", "\x1b[6~"}},
+        KeypadCase{
+            "MltermArrowKeys",
+            "mlterm",
+            {"\x1bOA", "\x1bOB", "\x1bOD", "\x1bOC", "\x1bOH", "\x1bOF", "\x1b[5~", "\x1b[6~"}},
         // rxvt-unicode outside application mode, and xterm, whose keypad follows NumLock.
         KeypadCase{
             "RxvtUnicodeNumeric",
@@ -183,6 +195,37 @@ TEST_F(CardOnPty, PastedTextIsDroppedAndBracketedPasteEndsWithTheCard) {
     quit();
     const std::string& output = card_->output();
     EXPECT_GT(output.rfind("\x1b[?2004l"), output.rfind("\x1b[?2004h"));
+}
+
+// A paste whose closing bracket never comes is dropped until the link has been quiet for a
+// while: a key typed soon after it is dropped, one after a pause counts. Keys that keep coming
+// end it at the latest five seconds after it began.
+TEST_F(CardOnPty, APasteWithoutItsClosingBracketEndsOnceTheLinkIsQuiet) {
+    start("xterm-256color");
+    const std::string a = recorded(KeyEvent::character('a'));
+    const std::string y = recorded(KeyEvent::character('y'));
+    card_->send("\x1b[200~this is a step");
+    card_->readFor(300ms);
+    card_->send("x");
+    card_->readFor(1500ms);
+    ASSERT_TRUE(sendAndExpect({"a"}, {a})) << ::testing::PrintToString(keys());
+
+    card_->send("\x1b[200~");
+    const auto began = std::chrono::steady_clock::now();
+    // A key every 200 ms: x's for three seconds, dropped; then y's, until the first counts.
+    while (std::chrono::steady_clock::now() - began < 3s) {
+        card_->send("x");
+        card_->readFor(200ms);
+    }
+    while (keys().size() < 2 && std::chrono::steady_clock::now() - began < 10s) {
+        card_->send("y");
+        card_->readFor(200ms);
+    }
+    const std::vector<std::string> got = keys();
+    ASSERT_GE(got.size(), 2U) << "the paste never ended";
+    EXPECT_EQ(got[1], y) << ::testing::PrintToString(got);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 5s) << "it ended too soon";
+    quit();
 }
 
 // A terminal that reports a size beyond any real one is taken as the largest real one: the card

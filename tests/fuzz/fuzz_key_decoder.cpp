@@ -6,7 +6,8 @@
 // Each input byte is a byte read, except:
 //   0xFF        the escape wait ends with nothing more read
 //   0xFE        the read so far ends here
-// (neither ever comes in UTF-8). The terminal's key strings are the Linux console's kind, so
+//   0xFD        the keyboard ends a paste whose closing bracket has not come
+// (none ever comes in UTF-8). The terminal's key strings are the Linux console's kind, so
 // that strings that begin others ("ESC [ [ A", F1) are waited for.
 #include "console/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
@@ -104,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(form != escape || held);
             }
             check(!decoder.holdsEscape());
+        } else if (byte == 0xFD) {
+            feedRead();
+            decoder.endPaste();
+            check(!decoder.holdsPaste());
         } else {
             read.push_back(static_cast<char>(byte));
         }

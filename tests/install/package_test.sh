@@ -147,11 +147,20 @@ fi
 program=$work/root/usr/games/vorna
 readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$work/linked"
 [ -s "$work/linked" ] || fail "the program links no library"
-grep -aoE 'lib[A-Za-z0-9_.+-]*\.so\.[0-9]+' "$program" | sort -u | grep -vxFf "$work/linked" \
-    >"$work/loaded" || fail "the program loads no library by name"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# A name's bytes may stand in the program without a closing NUL (a string built from a literal
+# of known length), right before a digit of whatever follows: each name found is taken at the
+# longest of its lengths that names a library on this machine.
+grep -aoE 'lib[A-Za-z0-9_.+-]*\.so\.[0-9]+' "$program" | sort -u | while read -r name; do
+    while [ ! -e "/lib/$multiarch/$name" ] && [ ! -e "/usr/lib/$multiarch/$name" ] &&
+        [[ $name =~ [0-9][0-9]$ ]]; do
+        name=${name%?}
+    done
+    echo "$name"
+done | sort -u | grep -vxFf "$work/linked" >"$work/loaded" ||
+    fail "the program loads no library by name"
 
 # The package that holds each of these libraries on this machine, as "library package" lines.
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 sed "s|^|/lib/$multiarch/|; p; s|^|/usr|" "$work/linked" "$work/loaded" |
     xargs dpkg -S 2>/dev/null | sed -n 's|^\([^:]*\)\(:[^:]*\)\{0,1\}: .*/\([^/]*\)$|\3 \1|p' |
     sort -u >"$work/holders" || true

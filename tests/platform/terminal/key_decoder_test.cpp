@@ -289,6 +289,31 @@ TEST(KeyDecoder, PastedTextIsDropped) {
     EXPECT_EQ(decode(decoder, {"[201~s"}), Forms{character('s')});
 }
 
+// A paste whose closing bracket never comes ends where the keyboard ends it: what it holds of
+// a closing bracket begun goes with it, and what follows is keys again; a late closing bracket
+// is no key.
+TEST(KeyDecoder, APasteEndedWithoutItsClosingBracketLetsTheKeysThrough) {
+    const std::vector<std::vector<std::string>> pastes = {
+        {"\x1b[200~this is a step"},
+        {"\x1b[200~step", "\x1b[20"},
+        {"\x1b[200~", "\x1b"},
+    };
+    for (const auto& reads : pastes) {
+        KeyDecoder decoder;
+        EXPECT_EQ(decode(decoder, reads, true), Forms{}) << reads.back();
+        EXPECT_TRUE(decoder.holdsPaste());
+        decoder.endPaste();
+        EXPECT_FALSE(decoder.holdsPaste());
+        EXPECT_EQ(decode(decoder, {"1~p"}), (Forms{character('1'), character('~'), character('p')}))
+            << reads.back();
+        EXPECT_EQ(decode(decoder, {"\x1b[201~s"}), Forms{character('s')}) << reads.back();
+    }
+    // Ending no paste changes nothing: a sequence begun stays begun.
+    KeyDecoder decoder;
+    decoder.endPaste();
+    EXPECT_EQ(decode(decoder, {"\x1b[", "A"}), Forms{extended(ScanCode::up)});
+}
+
 TEST(KeyDecoder, MouseReportsAreNoKeys) {
     const std::vector<std::vector<std::string>> reports = {
         {"\x1b[Mspt"},     {"\x1b[M !!"},     {"\x1b[M\xe0\xff\xff"},   {"\x1b[M", "s", "pt"},
