@@ -321,6 +321,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (line.options.screenReader && line.options.display == Options::DisplayKind::window) {
         return refused("--screen-reader plays in the terminal, not in a window");
     }
+    // A replay shows the picture alone; the words are the game's.
+    if (line.options.screenReader && line.options.replay) {
+        return refused("--screen-reader is for a game, not for watching a recording");
+    }
     if (line.options.replay && (line.options.seed || line.options.recordTo)) {
         return refused(std::string(line.options.seed ? "--seed" : "--record") +
                        " is for a game, not for watching a recording");

@@ -52,8 +52,7 @@ void playGame(const vorna::Devices& devices, vorna::WebScreen& screen,
     // before the console sees them, so that no recording holds them: the help as the describer's
     // sentences while the player listens, otherwise as a box over the picture.
     vorna::ScreenDescriber describer(transcript);
-    vorna::ReviewKeys reviewKeys(devices.display, devices.keyboard, &describer,
-                                 vorna::pageListens);
+    vorna::ReviewKeys reviewKeys(devices.display, devices.keyboard, &describer, vorna::pageListens);
     observers.add(reviewKeys);
     observers.add(describer);
     vorna::Console console({reviewKeys, reviewKeys, devices.speaker,

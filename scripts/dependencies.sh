@@ -4,7 +4,7 @@
 
 # shellcheck disable=SC2034 # the package lists are for the scripts that source this one
 vorna_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libsdl2-dev libxext-dev
-    console-data)
+    console-data zlib1g-dev)
 # What building the Debian package needs besides: dpkg-buildpackage, debhelper, and
 # build-essential, which dpkg-buildpackage asks for besides debian/control's build dependencies
 # (those are among the lists here).

@@ -399,7 +399,11 @@ void ScreenDescriber::tellScreen() {
     const Cell windowCorner = shown[siteWindowTop - 1][siteWindowLeft - 1];
     switch (phase_) {
     case Phase::drawExpeditionScreen:
-        tellBriefing();
+        // The briefing, highlighted in the window, on the first expedition only; a later one's
+        // screen is told as the site once the command loop waits.
+        if (windowCorner.attribute == attributeOf(white, blue)) {
+            tellBriefing();
+        }
         break;
     case Phase::selectSite:
         tellPrompt();

@@ -3,8 +3,10 @@
 #include "platform/colour_map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace vorna::icon {
 
@@ -32,34 +34,30 @@ void appendBigEndian(std::string& out, std::uint32_t value) {
     }
 }
 
+const Bytef* zlibBytes(std::string_view bytes) {
+    return reinterpret_cast<const Bytef*>(bytes.data());
+}
+
 void appendChunk(std::string& out, std::string_view type, std::string_view data) {
     appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
     std::string typed(type);
     typed += data;
     out += typed;
-    appendBigEndian(out, crc32(typed));
+    appendBigEndian(out, static_cast<std::uint32_t>(
+                             ::crc32(0, zlibBytes(typed), static_cast<uInt>(typed.size()))));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks: the icons are small, and this needs no
-// compressor.
-std::string zlibStored(std::string_view data) {
-    constexpr std::size_t blockLimit = 65535;
-    std::string out = "\x78\x01";
-    std::size_t position = 0;
-    do {
-        const std::size_t length = std::min(blockLimit, data.size() - position);
-        const bool last = position + length == data.size();
-        out += static_cast<char>(last ? 1 : 0);
-        const auto n = static_cast<std::uint16_t>(length);
-        const auto complement = static_cast<std::uint16_t>(~n);
-        out += static_cast<char>(n & 0xFF);
-        out += static_cast<char>(n >> 8);
-        out += static_cast<char>(complement & 0xFF);
-        out += static_cast<char>(complement >> 8);
-        out.append(data.substr(position, length));
-        position += length;
-    } while (position < data.size());
-    appendBigEndian(out, adler32(data));
+// The image data as a zlib stream, deflated as tightly as zlib can: a block of dots repeats
+// along its row and a row down the block, which deflate takes as copies. The same data gives
+// the same bytes at every build.
+std::string zlibDeflated(std::string_view data) {
+    uLongf size = ::compressBound(data.size());
+    std::string out(size, '\0');
+    if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size, zlibBytes(data), data.size(),
+                    Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("the image data could not be compressed");
+    }
+    out.resize(size);
     return out;
 }
 
@@ -182,7 +180,7 @@ template <typename ColourAt> std::string squarePng(int width, ColourAt colourAt)
     appendChunk(out, "IHDR", header);
     appendChunk(out, "PLTE", palette);
     appendChunk(out, "tRNS", alpha);
-    appendChunk(out, "IDAT", zlibStored(scanlines));
+    appendChunk(out, "IDAT", zlibDeflated(scanlines));
     appendChunk(out, "IEND", "");
     return out;
 }
@@ -238,28 +236,6 @@ std::string windowIconSource(const Drawing& drawing) {
     out += "\n    };\n    return {" + std::to_string(drawing.size) +
            ", colours};\n}\n\n} // namespace vorna\n";
     return out;
-}
-
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return crc ^ 0xFFFFFFFF;
-}
-
-std::uint32_t adler32(std::string_view bytes) {
-    constexpr std::uint32_t modulus = 65521;
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (const char byte : bytes) {
-        a = (a + static_cast<unsigned char>(byte)) % modulus;
-        b = (b + a) % modulus;
-    }
-    return (b << 16) | a;
 }
 
 } // namespace vorna::icon

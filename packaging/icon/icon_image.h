@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +32,7 @@ const Drawing* drawingFor(const std::vector<Drawing>& drawings, int size);
 std::string svgImage(const Drawing& drawing);
 
 // The drawing as a PNG whose every pixel is a `scale` by `scale` block: an indexed image whose
-// palette is the PC colours in their own order, plus one transparent entry.
+// palette is the PC colours in their own order, plus one transparent entry; its data deflated.
 std::string pngImage(const Drawing& drawing, int scale);
 
 // Where a maskable icon of `size` pixels shows the drawing: at the largest whole `scale` that
@@ -51,9 +50,5 @@ std::string maskablePngImage(const Drawing& drawing, int size);
 
 // C++ source that defines windowIconDrawing() (platform/window/window_icon.h) as the drawing.
 std::string windowIconSource(const Drawing& drawing);
-
-// The checksums that PNG and zlib streams carry.
-std::uint32_t crc32(std::string_view bytes);
-std::uint32_t adler32(std::string_view bytes);
 
 } // namespace vorna::icon

@@ -219,6 +219,9 @@ class Player:
         """Takes the site's first lines: its title, money, position, plan and x."""
         self.site = Site()
         self.event = None
+        # A site is told from its first line on: nothing else comes before it.
+        if not lines or not lines[0].startswith('Expedition '):
+            raise GaveUp('the site began with: ' + ' | '.join(lines[:3]))
         for line in lines:
             self.site.take_plan(line)
             if line.startswith('Money left'):

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -41,7 +42,9 @@ std::map<std::string, std::string> pngChunks(const std::string& png) {
     while (at < png.size()) {
         const std::uint32_t length = bigEndian(png, at);
         const std::string typed = png.substr(at + 4, 4 + length);
-        EXPECT_EQ(bigEndian(png, at + 8 + length), vorna::icon::crc32(typed)) << typed.substr(0, 4);
+        const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                 static_cast<uInt>(typed.size()));
+        EXPECT_EQ(bigEndian(png, at + 8 + length), crc) << typed.substr(0, 4);
         chunks[typed.substr(0, 4)] += typed.substr(4);
         at += 12 + length;
     }
@@ -49,33 +52,18 @@ std::map<std::string, std::string> pngChunks(const std::string& png) {
     return chunks;
 }
 
-// The data of a zlib stream made of stored blocks, with its framing and checksum checked.
-std::string storedData(const std::string& stream) {
-    EXPECT_EQ((byteAt(stream, 0) * 256 + byteAt(stream, 1)) % 31, 0u);
-    std::string data;
-    std::size_t at = 2;
-    bool last = false;
-    while (!last) {
-        last = (byteAt(stream, at) & 1) != 0;
-        EXPECT_EQ(byteAt(stream, at) >> 1, 0u) << "a block that is not stored";
-        const unsigned length = byteAt(stream, at + 1) | byteAt(stream, at + 2) << 8;
-        const unsigned complement = byteAt(stream, at + 3) | byteAt(stream, at + 4) << 8;
-        EXPECT_EQ(length ^ complement, 0xFFFFu);
-        data += stream.substr(at + 5, length);
-        at += 5 + length;
-    }
-    EXPECT_EQ(bigEndian(stream, at), vorna::icon::adler32(data));
-    EXPECT_EQ(at + 4, stream.size());
+// The data of a zlib stream, inflated, with its framing and checksum checked by zlib: at most
+// `size` bytes, and the stream ends where the data does.
+std::string inflatedData(const std::string& stream, std::size_t size) {
+    std::string data(size + 1, '\0');
+    uLongf length = data.size();
+    uLong used = stream.size();
+    EXPECT_EQ(::uncompress2(reinterpret_cast<Bytef*>(data.data()), &length,
+                            reinterpret_cast<const Bytef*>(stream.data()), &used),
+              Z_OK);
+    EXPECT_EQ(used, stream.size());
+    data.resize(length);
     return data;
-}
-
-TEST(IconChecksums, GiveTheStandardCheckValues) {
-    EXPECT_EQ(vorna::icon::crc32("123456789"), 0xCBF43926u);
-    EXPECT_EQ(vorna::icon::crc32(""), 0u);
-    EXPECT_EQ(vorna::icon::adler32("Wikipedia"), 0x11E60398u);
-    EXPECT_EQ(vorna::icon::adler32(""), 1u);
-    // Past the modulus of 65521 in both sums.
-    EXPECT_EQ(vorna::icon::adler32(std::string(100000, '\xFF')), 0x149A302Cu);
 }
 
 TEST(IconDrawings, EachSizeComesFromTheLargestDrawingThatScalesToIt) {
@@ -109,7 +97,6 @@ TEST(IconPng, HoldsEveryPixelScaledInThePcPalette) {
     const std::vector<Drawing> drawings = {vorna::icon::parseDrawings("6F\n.E\n").front(),
                                            shippedDrawings().back()};
     for (const Drawing& drawing : drawings) {
-        // At 8 times 32 pixels the image data needs more than one stored block.
         for (const int scale : {1, 3, 8}) {
             SCOPED_TRACE(std::to_string(drawing.size) + " pixels times " + std::to_string(scale));
             const int width = drawing.size * scale;
@@ -130,8 +117,9 @@ TEST(IconPng, HoldsEveryPixelScaledInThePcPalette) {
             EXPECT_EQ(chunks["tRNS"], std::string(16, '\xFF') + '\0');
             EXPECT_TRUE(chunks.contains("IEND"));
 
-            const std::string pixels = storedData(chunks["IDAT"]);
-            ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * (width + 1)));
+            const auto size = static_cast<std::size_t>(width * (width + 1));
+            const std::string pixels = inflatedData(chunks["IDAT"], size);
+            ASSERT_EQ(pixels.size(), size);
             for (int y = 0; y < width; ++y) {
                 const std::size_t line = static_cast<std::size_t>(y * (width + 1));
                 ASSERT_EQ(pixels[line], '\0') << "filter of line " << y;
@@ -158,10 +146,15 @@ TEST(IconMaskable, ShowsTheDrawingWholeInsideTheSafeCircleOnItsCornerColour) {
         EXPECT_GT((side + drawing.size) / std::sqrt(2.0), 0.4 * size) << "a larger scale fits";
         EXPECT_EQ(place.offset, (size - place.scale * drawing.size) / 2);
 
-        auto chunks = pngChunks(vorna::icon::maskablePngImage(drawing, size));
+        const std::string png = vorna::icon::maskablePngImage(drawing, size);
+        auto chunks = pngChunks(png);
         EXPECT_EQ(bigEndian(chunks["IHDR"], 0), static_cast<std::uint32_t>(size));
-        const std::string pixels = storedData(chunks["IDAT"]);
-        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size * (size + 1)));
+        const auto bytes = static_cast<std::size_t>(size * (size + 1));
+        const std::string pixels = inflatedData(chunks["IDAT"], bytes);
+        ASSERT_EQ(pixels.size(), bytes);
+        // Deflated: the blocks of dots and the ground around them take a small part of the
+        // image's bytes, which a page caches when it is installed.
+        EXPECT_LT(png.size(), bytes / 10);
         const auto pixel = [&](int x, int y) {
             return byteAt(pixels, static_cast<std::size_t>(y * (size + 1) + 1 + x));
         };

@@ -248,6 +248,10 @@ TEST(ScreenDescriber, TellsTheFindAndTheClosingTallyOfACompletedGame) {
     g.runPhase(Phase::beginExpedition);
     g.runPhase(Phase::drawExpeditionScreen);
     g.runPhase(Phase::runCommandLoop);
+    // A site after the first has no briefing: its first line is the site's own.
+    ASSERT_FALSE(g.transcript.lines.empty());
+    EXPECT_TRUE(g.transcript.lines.front().text.starts_with("Expedition 10: "))
+        << g.transcript.lines.front().text;
     probeTheTreasure(g);
     g.runPhase(Phase::findTreasure);
     expectWindowRowsSaid(g, {4, 5, 15, 16}, Urgency::assertive);
