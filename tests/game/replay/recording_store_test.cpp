@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -124,8 +125,9 @@ TEST_F(RecordingStoreTest, KeepsTheBestRunUntilABetterOne) {
 // Games ending in one second, let go together over a folder of 20 older runs and a best one,
 // many times over: every new run is kept under a name of its own with its own bytes. Taking
 // turns on the best-game file's lock, the folder then holds exactly the newest 20 runs and, as
-// the best, the run with the most money, whichever game came last; without a file to lock,
-// the names alone must still keep every run.
+// the best, the run with the most money, whichever game came last; without a file to lock
+// (and so without a best run, which only a game whose tally went through has), the names alone
+// must still keep every run.
 using RecordingsOfGamesEndingTogether = RecordingStoreTest;
 TEST_F(RecordingsOfGamesEndingTogether, KeepEveryRunAndTheNewestTwentyAndTheBest) {
     constexpr int games = 6;
@@ -169,8 +171,9 @@ TEST_F(RecordingsOfGamesEndingTogether, KeepEveryRunAndTheNewestTwentyAndTheBest
                     char none = 0;
                     [[maybe_unused]] const ssize_t closed = ::read(start[0], &none, 1);
                     try {
-                        keep(run, when, true);
-                    } catch (const std::exception&) {
+                        keep(run, when, turns);
+                    } catch (const std::exception& error) {
+                        std::fprintf(stderr, "%s\n", error.what());
                         ::_exit(1);
                     }
                     ::_exit(0);
@@ -182,7 +185,8 @@ TEST_F(RecordingsOfGamesEndingTogether, KeepEveryRunAndTheNewestTwentyAndTheBest
             for (const pid_t child : children) {
                 int status = 0;
                 ::waitpid(child, &status, 0);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << (turns ? "with" : "without") << " turns, round " << round;
             }
 
             std::multiset<std::string> newRuns;
