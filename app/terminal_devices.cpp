@@ -14,12 +14,14 @@ namespace {
 // The terminal as screen and keyboard: one session on the terminal, the display and the
 // keyboard beside it, made in that order and given back in the reverse. The display is the frame
 // display, or with --screen-reader the display of plain lines, which then is the describer's
-// transcript. The tones sound through the sound the table gives, and the terminal's bell stands
-// in where no audio device opens or the build has no sound.
+// transcript and plays on any terminal type, even one that cannot place the cursor. The tones sound
+// through the sound the table gives, and the terminal's bell stands in where no audio device opens
+// or the build has no sound.
 class TerminalDevices final : public DeviceSet {
 public:
     TerminalDevices(const Options& options, const MakeSound& sound)
-        : frames_(options.screenReader ? std::nullopt : std::make_optional<FrameDisplay>(session_)),
+        : session_(options.screenReader ? TerminalUse::plainLines : TerminalUse::screen),
+          frames_(options.screenReader ? std::nullopt : std::make_optional<FrameDisplay>(session_)),
           lines_(options.screenReader ? std::make_optional<LineDisplay>(session_) : std::nullopt),
           speaker_(makeSpeaker(
               options, [this, &sound] { return sound([this] { ringBell(); }); },

@@ -55,10 +55,15 @@ TerminalKeyboard::TerminalKeyboard(TerminalSession& session, TerminalDisplay& di
     : session_(session), display_(display),
       escapeDelayMs_(escapeDelayFrom(std::getenv("ESCDELAY"))),
       decoder_(terminalKeyStrings(terminfoString), session.utf8()) {
-    // The keypad sends what the description lists for its keys.
-    session_.take(terminfoString("smkx") + std::string(mouseReportsOff) +
-                      std::string(bracketedPasteOn),
-                  std::string(bracketedPasteOff) + terminfoString("rmkx"));
+    // The keypad sends what the description lists for its keys. The modes of the xterm kind
+    // go only to a terminal that places the cursor: one of plain lines would show them as
+    // text, in the lines a screen reader reads.
+    const bool xtermModes = session_.placesCursor();
+    session_.take(terminfoString("smkx") +
+                      (xtermModes ? std::string(mouseReportsOff) + std::string(bracketedPasteOn)
+                                  : std::string()),
+                  (xtermModes ? std::string(bracketedPasteOff) : std::string()) +
+                      terminfoString("rmkx"));
 }
 
 void TerminalKeyboard::readKeys() {

@@ -26,8 +26,8 @@ int escapeDelayFrom(const char* escDelay);
 // up, its input ended, an error), nextKey throws DeviceLost.
 class TerminalKeyboard final : public Keyboard {
 public:
-    // Takes the terminal for its keys (keypad mode, mouse reports off, bracketed paste) in
-    // `session`; both `session` and `display` outlive it.
+    // Takes the terminal for its keys (keypad mode, and where it places the cursor mouse
+    // reports off and bracketed paste) in `session`; both `session` and `display` outlive it.
     TerminalKeyboard(TerminalSession& session, TerminalDisplay& display);
 
     // A look without waiting (a zero time-out) answers from the keys read so far; the terminal

@@ -107,9 +107,13 @@ termios modesOf(int fd) {
 }
 
 // The terminfo description of `type` set up for the terminal on `fd`, let go with the object.
+// Lines play without one where TERM is unset or the database does not know it.
 class Description {
 public:
-    Description(const std::string& type, int fd) {
+    Description(const std::string& type, int fd, TerminalUse use) {
+        if (type.empty()) {
+            return;
+        }
         // The description's file needs a descriptor of its own while it is read.
         const int spare = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (spare < 0) {
@@ -118,17 +122,24 @@ public:
         ::close(spare);
         int error = 0;
         if (setupterm(type.c_str(), fd, &error) != OK) {
+            if (use == TerminalUse::plainLines) {
+                return;
+            }
             throw std::runtime_error("unknown terminal type TERM=" + quotedName(type));
         }
         held_.reset(cur_term);
+        placesCursor_ = !terminfoString("cup").empty();
         // Every screen of the game is drawn by placing the cursor.
-        if (terminfoString("cup").empty()) {
+        if (!placesCursor_ && use == TerminalUse::screen) {
             throw std::runtime_error("the terminal TERM=" + quotedName(type) +
                                      " cannot place the cursor");
         }
     }
 
+    bool placesCursor() const { return placesCursor_; }
+
 private:
+    bool placesCursor_ = false;
     struct LetGo {
         void operator()(TERMINAL* terminal) const { del_curterm(terminal); }
     };
@@ -177,8 +188,8 @@ bool hasTerminalToPlayOn() {
 // Made in this order, and let go in the reverse: a part that cannot be made throws, and those
 // made before it go with it.
 struct TerminalSession::Held {
-    explicit Held(const std::string& type)
-        : modes(modesOf(descriptors.input())), description(type, descriptors.output()),
+    Held(const std::string& type, TerminalUse use)
+        : modes(modesOf(descriptors.input())), description(type, descriptors.output(), use),
           signals(descriptors.output()), raw(descriptors.input(), modes) {}
 
     Descriptors descriptors;
@@ -188,14 +199,20 @@ struct TerminalSession::Held {
     RawMode raw;
 };
 
-TerminalSession::TerminalSession() {
+TerminalSession::TerminalSession(TerminalUse use) {
     const char* type = std::getenv("TERM");
-    if (type == nullptr || *type == '\0') {
+    if ((type == nullptr || *type == '\0') && use == TerminalUse::screen) {
         throw std::runtime_error("TERM is not set, so the terminal's type is unknown");
     }
-    type_ = type;
+    type_ = type != nullptr ? type : "";
     utf8_ = localeIsUtf8();
-    held_ = std::make_unique<Held>(type_);
+    held_ = std::make_unique<Held>(type_, use);
+    placesCursor_ = held_->description.placesCursor();
+    // The restore's stand-in of the usual resets, until the parts take the terminal, would
+    // show as text where nothing places the cursor.
+    if (!placesCursor_) {
+        setTerminalResetSequence(resets_);
+    }
     // Without a controlling terminal no shell can bring a stopped game back.
     if (held_->descriptors.controlling() && held_->modes.c_cc[VSUSP] != _POSIX_VDISABLE) {
         suspendCharacter_ = static_cast<char>(held_->modes.c_cc[VSUSP]);

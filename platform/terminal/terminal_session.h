@@ -15,6 +15,10 @@ namespace vorna {
 // the terminal that its standard input and output both are.
 bool hasTerminalToPlayOn();
 
+// What the terminal is played as: a screen, drawn by placing the cursor, or plain lines one
+// after another, which need nothing of the terminal's description.
+enum class TerminalUse { screen, plainLines };
+
 // The longest side of any real terminal, in rows or columns: a terminal that reports more is
 // taken to be this large.
 inline constexpr int largestTerminalSide = 1000;
@@ -30,9 +34,10 @@ inline constexpr int largestTerminalSide = 1000;
 // redirected; without one, standard input and output themselves where they are one terminal.
 class TerminalSession {
 public:
-    // Throws std::runtime_error when there is no terminal, no file descriptor is left to drive
-    // it, or its type (TERM) is unknown or cannot place the cursor.
-    TerminalSession();
+    // Throws std::runtime_error when there is no terminal or no file descriptor is left to drive
+    // it, and for a screen where its type (TERM) is unset, unknown or cannot place the cursor.
+    // Lines play on any type: where TERM names no description, without one.
+    explicit TerminalSession(TerminalUse use = TerminalUse::screen);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -58,8 +63,12 @@ public:
 
     // The terminal's size as rows and columns, each from 1 up to the largest of a real terminal.
     std::pair<int, int> size() const;
-    // The terminal's type, as TERM names it.
+    // The terminal's type, as TERM names it (empty where it is unset).
     const std::string& type() const { return type_; }
+    // Whether the terminal's description places the cursor: a terminal of the screen kind,
+    // which also takes the modes of the xterm kind or ignores them. One without shows any
+    // escape sequence as text.
+    bool placesCursor() const { return placesCursor_; }
     // Whether the locale sends and reads characters as UTF-8.
     bool utf8() const { return utf8_; }
     // The character that stops the game (the terminal's suspend character), where the game can
@@ -79,6 +88,7 @@ private:
 
     std::string type_;
     bool utf8_ = false;
+    bool placesCursor_ = false;
     bool lost_ = false;
     std::optional<char> suspendCharacter_;
     std::string starts_;

@@ -3,6 +3,9 @@
 transcript (tests/e2e/transcript_player.py): whole games with the guide's method that find the
 treasure on three sites and more; the review keys; and the terminal's output, which holds plain
 lines and the keyboard's own modes, never cursor addressing, the alternate screen or colour.
+On a terminal whose type cannot place the cursor, is unknown or is unset, a site is played to
+its find with the keys read as ANSI terminals send them, and the terminal gets no escape
+sequence at all.
 
 Usage: screen_reader_test.py GAME DATA_FOLDER [LIBFAKETIME]
 Without libfaketime the games play on the time of day's seeds."""
@@ -33,11 +36,14 @@ def check(condition, message):
         raise Failure(message)
 
 
-def start_game(game, data, faketime, frozen_at):
+def start_game(game, data, faketime, frozen_at, terminal):
     folder = tempfile.mkdtemp(prefix='vorna-listening-')
     for name in glob.glob(os.path.join(data, 'VORNA.*')):
         shutil.copy(name, folder)
-    environment = dict(os.environ, TERM='xterm-256color', LANG='C.UTF-8', LC_ALL='C.UTF-8')
+    environment = dict(os.environ, LANG='C.UTF-8', LC_ALL='C.UTF-8')
+    environment.pop('TERM', None)
+    if terminal is not None:
+        environment['TERM'] = terminal
     if faketime:
         # A sanitizer build would refuse to start with a library preloaded before its runtime.
         environment.update(FAKETIME=frozen_at, FAKETIME_DONT_FAKE_MONOTONIC='1',
@@ -46,13 +52,13 @@ def start_game(game, data, faketime, frozen_at):
     return pty_game.PtyGame(command, environment), folder
 
 
-def check_output(output):
-    """Plain lines: no escape sequence but the keyboard's modes, every line ended, and the
-    cursor after the last."""
+def check_output(output, modes_allowed):
+    """Plain lines: no escape sequence but the keyboard's modes where they are allowed, every
+    line ended, and the cursor after the last."""
     for match in ANY_ESCAPE.finditer(bytes(output)):
-        check(ALLOWED_ESCAPES.fullmatch(match.group(0)),
+        check(modes_allowed and ALLOWED_ESCAPES.fullmatch(match.group(0)),
               'the terminal got the escape sequence %r' % match.group(0))
-    text = ALLOWED_ESCAPES.sub(b'', bytes(output))
+    text = ALLOWED_ESCAPES.sub(b'', bytes(output)) if modes_allowed else bytes(output)
     check(b'\x1b' not in text, 'an escape left over in the output')
     check(text.endswith(b'\n'), 'the output does not end with a line: %r' % text[-80:])
     check(b'\r\n' in text, 'no lines in the output')
@@ -69,8 +75,9 @@ def review_keys(player):
         check(lines and lines[0].startswith(first), '%s said %r' % (key, lines[:2]))
 
 
-def play_game(game_binary, data, faketime, frozen_at, finds_wanted, with_review):
-    game, folder = start_game(game_binary, data, faketime, frozen_at)
+def play_game(game_binary, data, faketime, frozen_at, finds_wanted, with_review,
+              terminal='xterm-256color'):
+    game, folder = start_game(game_binary, data, faketime, frozen_at, terminal)
     player = transcript_player.Player(game)
     try:
         player.start()
@@ -83,7 +90,8 @@ def play_game(game_binary, data, faketime, frozen_at, finds_wanted, with_review)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     check(status == 0, 'the game ended with status %r' % status)
-    check_output(game.output)
+    # Only a terminal that places the cursor gets the keyboard's modes.
+    check_output(game.output, terminal is not None and terminal.startswith('xterm'))
     said = player.said
     check(said[-1] == 'SOFTWARE >>>>>>>>>> Graybrook, VT 05999',
           'the transcript does not end with the closing screen: %r' % said[-3:])
@@ -104,10 +112,19 @@ def main(arguments):
         finds, said = play_game(game, data, faketime, '2024-03-01 21:43:05', 10, False)
         check(finds == 10, 'ten sites, %d finds' % finds)
         check('CONGRATULATIONS!' in said, 'no congratulation at the end: %r' % said[-8:])
+        # Terminals the picture cannot be drawn on: a site to its find, with the review keys.
+        for terminal in ('dumb', 'no-such-terminal', None):
+            named = 'TERM=' + terminal if terminal else 'TERM unset'
+            try:
+                finds, _ = play_game(game, data, faketime, '2024-03-01 10:20:30', 1, True,
+                                     terminal)
+            except (Failure, transcript_player.GaveUp, TimeoutError) as failure:
+                raise Failure('%s: %s' % (named, failure))
+            check(finds == 1, '%s: one site, %d finds' % (named, finds))
     except (Failure, transcript_player.GaveUp, TimeoutError) as failure:
         print('screen_reader_test: %s' % failure)
         return 1
-    print('screen_reader_test: 13 finds from the transcript alone')
+    print('screen_reader_test: 16 finds from the transcript alone')
     return 0
 
 
