@@ -3,6 +3,8 @@
 #include "console/quoted_name.h"
 #include "game/replay/recording_store.h"
 #include "game/replay/replay_player.h"
+#include "platform/files/posix_files.h"
+#include "platform/signal_cleanup.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,7 +22,8 @@ std::string reasonOf(const std::filesystem::filesystem_error& error) {
 }
 
 // Where a replay's game plays: a folder of the user's own for the run's time, in memory where
-// the system gives one (XDG_RUNTIME_DIR), so that going back a key costs no disk.
+// the system gives one (XDG_RUNTIME_DIR), so that going back a key costs no disk. A signal that
+// ends the replay takes it along: it is marked as it is made, before a signal can come.
 std::filesystem::path makeReplayFolder() {
     std::error_code ignored;
     std::filesystem::path base = std::filesystem::temp_directory_path(ignored);
@@ -30,11 +33,19 @@ std::filesystem::path makeReplayFolder() {
         base = runtime;
     }
     std::string pattern = (base / "vorna-replay-XXXXXX").string();
+    const SignalsHeld held;
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a folder to replay in at " +
                                  quotedName(base.string()) + ": " + std::strerror(errno));
     }
+    markFolderForRemovalOnSignal(pattern);
     return pattern;
+}
+
+void removeReplayFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    unmarkForRemovalOnSignal(folder);
 }
 
 } // namespace
@@ -94,15 +105,13 @@ ReplaySource::ReplaySource(const std::filesystem::path& file,
     try {
         files.writeTo(folder_);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        removeReplayFolder(folder_);
         throw std::runtime_error("cannot replay: " + reasonOf(error));
     }
 }
 
 ReplaySource::~ReplaySource() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    removeReplayFolder(folder_);
 }
 
 void watchReplay(const ReplaySource& source, Devices devices) {

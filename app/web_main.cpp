@@ -34,10 +34,6 @@ std::optional<vorna::TimeOfDay> seedOfPage() {
 void playGame(const vorna::Devices& devices, vorna::WebScreen& screen,
               vorna::Transcript& transcript) {
     vorna_page_game_begins();
-    // The best game as the page's storage holds it, so that the recording notes what the tally
-    // will find there.
-    const std::string best = std::string(vorna::pageGameFolder) + "/VORNA.TOP";
-    vorna_storage_load("VORNA.TOP", best.c_str());
     const std::optional<vorna::TimeOfDay> seed = seedOfPage();
     std::optional<vorna::FixedTimeOfDay> seeded;
     if (seed) {

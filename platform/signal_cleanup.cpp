@@ -6,7 +6,10 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace vorna {
@@ -17,6 +20,7 @@ namespace {
 // counts only once its flag is set, and the flag is cleared before the name is reused.
 struct Mark {
     std::atomic<bool> used{false};
+    std::atomic<bool> folder{false};
     std::array<char, PATH_MAX> path{};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -68,9 +72,7 @@ extern "C" void cleanUpAndReraise(int signalNumber) {
     ::pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
-} // namespace
-
-void markForRemovalOnSignal(const std::filesystem::path& path) {
+void markInAFreeSlot(const std::filesystem::path& path, bool folder) {
     const std::string& name = path.native();
     if (name.size() >= PATH_MAX) {
         return;
@@ -78,10 +80,53 @@ void markForRemovalOnSignal(const std::filesystem::path& path) {
     for (Mark& mark : marks) {
         if (!mark.used.load()) {
             std::memcpy(mark.path.data(), name.c_str(), name.size() + 1);
+            mark.folder.store(folder);
             mark.used.store(true);
             return;
         }
     }
+}
+
+// The files of the folder go, then the folder itself, by calls that are safe in a signal
+// handler: the folder is read into a buffer on the stack. A pass that removes entries may miss
+// some of those it did not yet reach, so the folder is read again until a pass removes nothing.
+void removeFolderWithItsFiles(const char* path) {
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return;
+    }
+    alignas(struct dirent64) std::array<char, 4096> entries{};
+    for (bool removed = true; removed;) {
+        removed = false;
+        ::lseek(folder, 0, SEEK_SET);
+        for (;;) {
+            const auto count = ::getdents64(
+                folder, reinterpret_cast<struct dirent64*>(entries.data()), entries.size());
+            if (count <= 0) {
+                break;
+            }
+            for (std::size_t at = 0; at < static_cast<std::size_t>(count);) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries.data() + at);
+                at += entry->d_reclen;
+                const std::string_view name = entry->d_name;
+                if (name != "." && name != ".." && ::unlinkat(folder, entry->d_name, 0) == 0) {
+                    removed = true;
+                }
+            }
+        }
+    }
+    ::close(folder);
+    ::rmdir(path);
+}
+
+} // namespace
+
+void markForRemovalOnSignal(const std::filesystem::path& path) {
+    markInAFreeSlot(path, false);
+}
+
+void markFolderForRemovalOnSignal(const std::filesystem::path& folder) {
+    markInAFreeSlot(folder, true);
 }
 
 void unmarkForRemovalOnSignal(const std::filesystem::path& path) {
@@ -94,8 +139,13 @@ void unmarkForRemovalOnSignal(const std::filesystem::path& path) {
 
 void removeMarkedFiles() {
     for (Mark& mark : marks) {
-        if (mark.used.load()) {
+        if (mark.used.load() && !mark.folder.load()) {
             ::unlink(mark.path.data());
+        }
+    }
+    for (Mark& mark : marks) {
+        if (mark.used.load() && mark.folder.load()) {
+            removeFolderWithItsFiles(mark.path.data());
         }
     }
 }

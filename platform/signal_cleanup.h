@@ -4,16 +4,20 @@
 
 namespace vorna {
 
-// Files that a signal ending the process removes on its way out: the temporary file of a
-// rewrite in progress, which would otherwise stay behind. A handler reaches no object, so the
-// names live in this module's own storage (a few at a time; a name that finds no room, or is
-// too long, is not marked).
+// Files and folders that a signal ending the process removes on its way out: the temporary file
+// of a rewrite in progress, the folder a replay plays in, which would otherwise stay behind. A
+// handler reaches no object, so the names live in this module's own storage (a few at a time; a
+// name that finds no room, or is too long, is not marked).
 
 void markForRemovalOnSignal(const std::filesystem::path& path);
-// Takes the mark off again once the file has been renamed into place or removed.
+// A folder of the program's own, removed with the files in it. Only files directly in it go: a
+// folder inside it stays, and so does the folder then.
+void markFolderForRemovalOnSignal(const std::filesystem::path& folder);
+// Takes the mark off again once the file has been renamed into place or removed, or the folder
+// removed.
 void unmarkForRemovalOnSignal(const std::filesystem::path& path);
 
-// Removes every marked file. Safe in a signal handler.
+// Removes every marked file, then every marked folder with its files. Safe in a signal handler.
 void removeMarkedFiles();
 
 // Gives every signal whose default action ends the process a handler that removes the marked

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/console_observer.h"
+#include "console/update_lock.h"
 
 #include <chrono>
 #include <vector>
@@ -15,6 +16,11 @@ enum class Phase;
 class GameObserver : public ConsoleObserver {
 public:
     virtual void phaseBegins(const Game& /*game*/, Phase /*phase*/) {}
+    // The closing tally has its turn on the best-game file and reads it next: what the file
+    // holds now is what the tally finds, whatever another game stored since the phase began.
+    // `turn` says whether the tally holds the file's update lock (where none could be taken it
+    // reads the file without).
+    virtual void bestGameTurnTaken(const Game& /*game*/, OwnLock /*turn*/) {}
 };
 
 // Several observers as one, told in the order they were added.
@@ -46,6 +52,11 @@ public:
     void phaseBegins(const Game& game, Phase phase) override {
         for (GameObserver* observer : observers_) {
             observer->phaseBegins(game, phase);
+        }
+    }
+    void bestGameTurnTaken(const Game& game, OwnLock turn) override {
+        for (GameObserver* observer : observers_) {
+            observer->bestGameTurnTaken(game, turn);
         }
     }
 

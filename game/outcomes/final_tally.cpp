@@ -24,6 +24,9 @@ void updateBestGame(Game& game) {
     Channels& channels = game.channels;
     GameState& state = game.state;
     const UpdateTurn turn = channels.lockForUpdate(bestGameFile);
+    if (game.observer != nullptr) {
+        game.observer->bestGameTurnTaken(game, turn.held() ? OwnLock::held : OwnLock::none);
+    }
     channels.openTextFile(bestGameFile, bestGameChannel, FileMode::reading);
     state.bestWealth = channels.readField(bestGameChannel, asNumber);
     channels.closeTextFile(bestGameChannel);

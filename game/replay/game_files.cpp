@@ -51,9 +51,9 @@ private:
 
 } // namespace
 
-FileState fileStateIn(const std::filesystem::path& folder, std::string_view name) {
+FileState fileStateIn(const std::filesystem::path& folder, std::string_view name, OwnLock lock) {
     try {
-        FileReader reader(folder / name);
+        FileReader reader(folder / name, lock);
         std::string bytes;
         std::array<unsigned char, 4096> buffer{};
         while (const std::size_t count = reader.read(buffer)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/update_lock.h"
 #include "game/replay/recording.h"
 
 #include <array>
@@ -19,7 +20,9 @@ inline constexpr std::string_view bestGameFileName = "VORNA.TOP";
 
 // How a file of `folder` stands: missing, readable with its bytes, or there but not readable as
 // a regular file. Nothing but a regular file is opened, so a pipe never holds the reader up.
-FileState fileStateIn(const std::filesystem::path& folder, std::string_view name);
+// `lock` says whether the file is read under this game's own update lock of it.
+FileState fileStateIn(const std::filesystem::path& folder, std::string_view name,
+                      OwnLock lock = OwnLock::none);
 
 // The site files and the template of a folder, as a game there would find them.
 struct GameFiles {

@@ -33,13 +33,19 @@ void Recorder::phaseBegins(const Game&, Phase phase) {
         recording_.files = GameFiles::readFrom(folder_).digest();
         break;
     case Phase::showFinalTally:
-        // What the tally is about to read, so that a replay shows the same best game.
+        // What the tally will read where its turn never comes (it then stops on a fatal error).
         recording_.bestGameFile = fileStateIn(folder_, bestGameFileName);
         tallyShown_ = true;
         break;
     default:
         break;
     }
+}
+
+// What the tally reads, so that a replay shows the same best game: another game ending
+// meanwhile may have stored a better one, and the page's storage is read back only now.
+void Recorder::bestGameTurnTaken(const Game&, OwnLock turn) {
+    recording_.bestGameFile = fileStateIn(folder_, bestGameFileName, turn);
 }
 
 std::optional<Recording> Recorder::recording(const Game& game, std::optional<int> status) const {

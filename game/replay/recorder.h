@@ -12,7 +12,7 @@ namespace vorna {
 
 // Makes the recording of a run as it goes: the seed and every key the console gives the game,
 // timed by the run's clock, the digest of the game's files as the run begins and the best-game
-// file as the closing tally finds it. It only watches.
+// file as the closing tally reads it under its turn. It only watches.
 class Recorder final : public GameObserver {
 public:
     // `folder` is the one the game plays in; `program` the version that records.
@@ -21,6 +21,7 @@ public:
     void seedTaken(double seed) override;
     void keyTaken(const KeyEvent& key) override;
     void phaseBegins(const Game& game, Phase phase) override;
+    void bestGameTurnTaken(const Game& game, OwnLock turn) override;
 
     // The recording of the run as it stands, once `game` has run: `ended` where the run came to
     // its end (runGame returned `status`), so that its last key ended it, rather than being cut

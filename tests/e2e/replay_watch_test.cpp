@@ -1,9 +1,12 @@
 #include "game/replay/recording.h"
+#include "tests/e2e/ending_signals.h"
 #include "tests/e2e/game_session.h"
 #include "tests/e2e/window_game.h"
 #include "tests/support/recorded_games.h"
 #include "tests/support/replay_script.h"
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -111,6 +114,38 @@ TEST_P(TerminalReplay, StepsThroughTheScriptedGamesScreens) {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, TerminalReplay, ::testing::ValuesIn(recordingNames()),
                          [](const auto& info) { return info.param; });
+
+// A replay ended by a signal takes the folder its game played in along: nothing stays where
+// replays play (XDG_RUNTIME_DIR).
+class ReplayEndedBySignal : public GameSessionTest, public ::testing::WithParamInterface<int> {
+protected:
+    ReplayEndedBySignal() : GameSessionTest(false) {}
+};
+
+TEST_P(ReplayEndedBySignal, LeavesNoFolderBehind) {
+    const Watched watched("site1_dig_find", folder_);
+    const std::filesystem::path runtime = folder_.root() / "runtime";
+    std::filesystem::create_directory(runtime);
+    start({.fixedSeed = false,
+           .arguments = {"--replay=" + watched.file.string()},
+           .environment = {"XDG_RUNTIME_DIR=" + runtime.string()}});
+    ASSERT_TRUE(game_->pane().waitUntil(
+        [&] { return game_->text(25, 1, 80).find("Replay") != std::string::npos; }, screenTimeout))
+        << screen();
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(runtime),
+                             std::filesystem::directory_iterator());
+    };
+    ASSERT_EQ(entries(), 1) << "the replay plays elsewhere";
+    ASSERT_EQ(::kill(game_->gamePid(), GetParam()), 0);
+    ASSERT_TRUE(game_->pane().waitUntil([this] { return game_->exited(); }, screenTimeout));
+    EXPECT_EQ(game_->exitSignal(), GetParam());
+    EXPECT_EQ(entries(), 0);
+    expectNothingWritten(watched, folder_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReplayEndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return signalName(info.param); });
 
 // A game from a recording's seed digs the recorded sites, under the real time of day; it is
 // recorded itself, in the recordings folder and with --record, under that seed.

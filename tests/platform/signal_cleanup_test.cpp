@@ -63,5 +63,39 @@ INSTANTIATE_TEST_SUITE_P(
                                          CommitStep::renamed),
                        ::testing::Bool()));
 
+// A marked folder goes with its files, however many there are (more than one read of the
+// folder gives); one that holds a folder of its own loses its files and stays.
+TEST(SignalCleanup, TakesAMarkedFolderWithItsFiles) {
+    for (const bool inner : {false, true}) {
+        TemporaryFolder root;
+        const std::filesystem::path marked = root.path() / "replay";
+        std::filesystem::create_directory(marked);
+        for (int file = 0; file < 300; ++file) {
+            root.writeFile("replay/a file with a long name to fill the folder's reads " +
+                               std::to_string(file),
+                           "bytes");
+        }
+        if (inner) {
+            std::filesystem::create_directory(marked / "inner");
+        }
+        const int status = vorna::testing::inChild([&] {
+            armEndingSignals(nullptr);
+            markFolderForRemovalOnSignal(marked);
+            ::raise(SIGTERM);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        if (inner) {
+            ASSERT_TRUE(std::filesystem::exists(marked));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(marked),
+                                    std::filesystem::directory_iterator()),
+                      1);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(marked));
+        }
+    }
+}
+
 } // namespace
 } // namespace vorna

@@ -5,7 +5,8 @@ back to its start and stepped on key by key to its end and back, each screen rea
 canvas and compared with the game's on the scripted device (web_reference); a recording made on
 other files refused with the reason; the long recording's keys typed into a game of the page
 from its seed (?seed=) give the same screens and the same best game; a game's recording kept in
-the browser and shared as a link that replays it.
+the browser and shared as a link that replays it; a game whose recording holds the best game
+that another tab stored while it went on, and so replays to the closing screen its player saw.
 
 Usage: replay_test.py SITE_FOLDER WEB_REFERENCE
 Exits 77 (skipped) where Chromium is not installed."""
@@ -161,23 +162,33 @@ def play_from_the_seed(chromium, site, checker, replays):
     return game
 
 
+# The recordings the page keeps in the browser: the runs and the best one, as text. Reading
+# makes no database where the page has none yet.
+KEPT_RECORDINGS = '''(async () => {
+  const database = await new Promise((resolve) => {
+    const request = indexedDB.open('vorna-recordings');
+    request.onupgradeneeded = () => request.transaction.abort();
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => resolve(null);
+  });
+  if (database === null) {
+    return {runs: [], best: null};
+  }
+  const read = (store, how) => new Promise((resolve) => {
+    const request = how(database.transaction(store).objectStore(store));
+    request.onsuccess = () => resolve(request.result);
+  });
+  const runs = await read('runs', (store) => store.getAll());
+  const best = await read('best', (store) => store.get('best'));
+  database.close();
+  const text = (entry) => new TextDecoder().decode(entry.bytes);
+  return {runs: runs.map(text), best: best ? text(best) : null};
+})()'''
+
+
 def share_the_game(chromium, site, checker, replays, game):
     """The game just played: kept in the browser, and copied as a link that replays it."""
-    kept = game.page.evaluate('''(async () => {
-      const database = await new Promise((resolve) => {
-        const request = indexedDB.open('vorna-recordings');
-        request.onsuccess = () => resolve(request.result);
-      });
-      const read = (store, how) => new Promise((resolve) => {
-        const request = how(database.transaction(store).objectStore(store));
-        request.onsuccess = () => resolve(request.result);
-      });
-      const runs = await read('runs', (store) => store.getAll());
-      const best = await read('best', (store) => store.get('best'));
-      database.close();
-      const text = (entry) => new TextDecoder().decode(entry.bytes);
-      return {runs: runs.map(text), best: best ? text(best) : null};
-    })()''')
+    kept = game.page.evaluate(KEPT_RECORDINGS)
     recording = replays.recording('ten_sites')
     header = recording.splitlines()[0]
     check(len(kept['runs']) == 1 and kept['runs'][0].splitlines()[0].split(' program=')[1] ==
@@ -203,6 +214,51 @@ def share_the_game(chromium, site, checker, replays, game):
     text = base64.urlsafe_b64decode(encoded + '=' * (-len(encoded) % 4)).decode('ascii')
     check(text == kept['runs'][0], 'the link holds another recording than the one kept')
     game.page.close()
+
+
+def best_of_another_tab(chromium, site, checker, replays):
+    """One tab's game waits on its last screen before the closing one while another tab's game
+    ends and stores a better best game: the first game's recording holds the best game its
+    closing tally read, and replays to the closing screen its player saw."""
+    page_test.clear_storage(chromium, site)
+    reference = replays.reference
+    # The digging tab spends $756 on a block; the idle one ends with the $25,000 it began with.
+    digging = [(False, 'Space'), (False, 's')]
+    idle = [(False, 'Space')]
+    tabs = []
+    for steps in (digging, idle):
+        expected, _, _ = reference.play(steps)
+        tab = page_test.open_game(chromium, checker, site.url)
+        tab.play(steps, expected)
+        tabs.append(tab)
+    digger, idler = tabs
+    idler.page.press('Escape')
+    deadline = time.monotonic() + page_test.SCREEN_WAIT_S
+    while idler.stored_best() != '25000\r\n':
+        check(time.monotonic() < deadline, 'the idle tab stored %r' % idler.stored_best())
+        time.sleep(0.05)
+    digger.page.press('Escape')
+    deadline = time.monotonic() + page_test.SCREEN_WAIT_S
+    while 'Press any key' not in digger.row_text(12):
+        check(time.monotonic() < deadline, 'no closing screen: %r' % digger.row_text(12))
+        time.sleep(0.05)
+    closing = digger.pixels()
+    check('$25,000' in digger.row_text(10), 'the digging tab shows %r' % digger.row_text(10))
+    # The key that ends the game hands its recording to the page, which keeps it.
+    digger.page.press('Space')
+    deadline = time.monotonic() + page_test.SCREEN_WAIT_S
+    while not digger.page.evaluate(KEPT_RECORDINGS)['runs']:
+        check(time.monotonic() < deadline, 'the digging tab kept no recording')
+        time.sleep(0.05)
+    runs = digger.page.evaluate(KEPT_RECORDINGS)['runs']
+    check(len(runs) == 1 and 's' in keys_of(runs[0])[0], 'the page kept %r' % runs)
+    replayed = replays.screens(runs[0])
+    check(replayed is not None, 'the digging tab\'s recording is refused')
+    wrong = checker.mismatches(replayed[0][-1], closing)
+    check(not wrong, 'the recording replays to another closing screen than its player saw: %s'
+          % digger.describe(replayed[0][-1], closing, wrong))
+    for tab in tabs:
+        tab.page.close()
 
 
 # A recording's file dropped on the page, and one opened with its file picker, as a browser hands
@@ -270,6 +326,8 @@ def main(arguments):
             time.monotonic() - started))
         share_the_game(chromium, site, checker, replays, game)
         print('chromium: the game kept and shared as a link')
+        best_of_another_tab(chromium, site, checker, replays)
+        print('chromium: a recording holds the best game another tab stored before its tally')
     except Failure as failure:
         print('chromium: FAILED: %s' % failure)
         return 1

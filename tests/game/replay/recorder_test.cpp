@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vorna::testing {
@@ -129,6 +131,36 @@ TEST_F(RecorderTest, KeepsTheBestGameFileAsTheTallyFoundIt) {
         EXPECT_EQ(replayScreenAfter(made, replayFolder.path(), made.playableKeys()),
                   game.device.lastFrame());
     }
+}
+
+// Another game ending stores a better best game once this one's tally has begun, before the
+// tally has its turn: the recording holds the best game the tally read, so that its replay
+// ends on the same closing screen.
+TEST_F(RecorderTest, NotesTheBestGameThatTheTallyRead) {
+    class BestStoredMeanwhile final : public GameObserver {
+    public:
+        explicit BestStoredMeanwhile(std::filesystem::path best) : best_(std::move(best)) {}
+        void phaseBegins(const Game&, Phase phase) override {
+            if (phase == Phase::showFinalTally) {
+                putFileState(best_, FileState::readableWith("31000\r\n"));
+            }
+        }
+
+    private:
+        std::filesystem::path best_;
+    };
+    BestStoredMeanwhile otherGame(fixture.folder.path() / "VORNA.TOP");
+    GameObservers observers;
+    observers.add(recorder);
+    observers.add(otherGame);
+    watchGame(fixture.game, observers);
+    fixture.device.answer(" ");
+    fixture.device.answer(KeyEvent::control(ControlCode::escape));
+    ASSERT_EQ(fixture.run().where, RunStop::Where::waitingInPhase);
+    ASSERT_NE(screenText(fixture.device.lastFrame(), 10, 1, 80).find("31,000"), std::string::npos);
+    const Recording made = recording(std::nullopt);
+    EXPECT_EQ(made.bestGameFile, FileState::readableWith("31000\r\n"));
+    EXPECT_EQ(replayedEnd(made), fixture.device.lastFrame());
 }
 
 TEST_F(RecorderTest, HasNothingBeforeTheSeed) {
