@@ -1,4 +1,5 @@
 #include "platform/window/picture_device.h"
+#include "tests/support/virtual_clock.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -10,16 +11,7 @@ using namespace std::chrono_literals;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// Time that passes only in the pump's waits.
-class VirtualClock final : public Clock {
-public:
-    TimeOfDay timeOfDay() override { return {}; }
-    microseconds now() override { return now_; }
-    void sleepFor(microseconds duration) override { now_ += duration; }
-
-private:
-    microseconds now_{0};
-};
+using testing::VirtualClock;
 
 // A view that notes what it was asked to show.
 class NotingView final : public PictureView {

@@ -2,6 +2,7 @@
 #include "platform/deadline.h"
 #include "platform/window/window.h"
 #include "tests/platform/window/dummy_video.h"
+#include "tests/support/virtual_clock.h"
 
 #include <chrono>
 #include <cstring>
@@ -18,17 +19,7 @@ using std::chrono::milliseconds;
 using testing::PictureMismatch;
 using testing::pictureOf;
 
-// Time that passes only when a test says so.
-class VirtualClock final : public Clock {
-public:
-    TimeOfDay timeOfDay() override { return {}; }
-    microseconds now() override { return now_; }
-    void sleepFor(microseconds duration) override { now_ += duration; }
-    void set(microseconds at) { now_ = at; }
-
-private:
-    microseconds now_{0};
-};
+using testing::VirtualClock;
 
 constexpr std::uint8_t blinkingYellowOnBrown = 0xEE;
 
